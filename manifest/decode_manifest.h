@@ -1,0 +1,25 @@
+// The manifest record and its decoding from the text of "composer.json".
+#ifndef TABRAKE_MANIFEST_DECODE_MANIFEST_H_
+#define TABRAKE_MANIFEST_DECODE_MANIFEST_H_
+
+#include <string_view>
+
+#include "manifest/error.h"
+#include "manifest/json_value.h"
+
+namespace tabrake {
+
+// The decoded manifest: its two dependency sections, each held whole.
+struct ComposerModules {
+  JsonValue require;      // the "require" member (array form: 1st element)
+  JsonValue require_dev;  // the "require-dev" member (array form: 2nd)
+};
+
+// Decodes the whole manifest text. Returns the record, or an error whose
+// message is the base message followed by " at line L column C". Keeps
+// nothing of `text` after it returns.
+Result<ComposerModules> decode_manifest(std::string_view text);
+
+}  // namespace tabrake
+
+#endif  // TABRAKE_MANIFEST_DECODE_MANIFEST_H_

@@ -1,0 +1,50 @@
+// The JSON value that the manifest's two sections are held as, and how a
+// value is described in a decoding message.
+#ifndef TABRAKE_MANIFEST_JSON_VALUE_H_
+#define TABRAKE_MANIFEST_JSON_VALUE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tabrake {
+
+struct JsonValue;
+struct JsonMember;
+
+// An array's elements, in text order.
+using JsonArray = std::vector<JsonValue>;
+
+// An object: each member name once, members in ascending order of their
+// names compared as unsigned bytes (a name that is a prefix of another comes
+// first). When the text names a member twice, the last value is held.
+struct JsonObject {
+  std::vector<JsonMember> members;
+};
+
+// One of the six kinds of JSON value. Numbers keep the kind their literal
+// asks for: an unsigned 64-bit integer when it has no sign, fraction or
+// exponent and fits; a signed one for a negative integer that fits; a
+// finite double otherwise.
+struct JsonValue {
+  std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double,
+               std::string, JsonArray, JsonObject>
+      value;
+};
+
+struct JsonMember {
+  std::string name;
+  JsonValue value;
+};
+
+// Returns `object`'s value if it is an object, otherwise nullptr.
+inline const JsonObject* as_object(const JsonValue& value) {
+  return std::get_if<JsonObject>(&value.value);
+}
+
+}  // namespace tabrake
+
+#endif  // TABRAKE_MANIFEST_JSON_VALUE_H_

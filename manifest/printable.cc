@@ -1,0 +1,3 @@
+#include <cstddef>
+
+namespace tabrake {}  // namespace tabrake

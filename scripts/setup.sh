@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs, by Debian package name, what building and testing tabrake needs.
+# Packages that are already there are left alone; nothing else is touched.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libgtest-dev libgmock-dev        # unit and black-box tests
+  bash-completion zsh fish util-linux  # real-shell tests; setpriv
+  libbenchmark-dev rapidjson-dev libsimdjson-dev nlohmann-json3-dev  # bench/
+  clang-19 libclang-rt-19-dev      # fuzz/
+  unicode-data                     # regenerating the printable table
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' ||
+    missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

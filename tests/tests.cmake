@@ -1,0 +1,23 @@
+# Unit tests sit beside the code they test as *_test.cc and form one
+# binary; the black-box tests of the built program live in tests/.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+file(GLOB TABRAKE_UNIT_TESTS CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/manifest/*_test.cc
+  ${PROJECT_SOURCE_DIR}/completion/*_test.cc)
+add_executable(tabrake_tests ${TABRAKE_UNIT_TESTS} tests/test_util.cc)
+target_link_libraries(tabrake_tests PRIVATE tabrake_completion GTest::gtest_main)
+target_compile_definitions(tabrake_tests PRIVATE
+  TABRAKE_JSONTESTSUITE_DIR="${PROJECT_SOURCE_DIR}/../shared/jsontestsuite/test_parsing")
+gtest_discover_tests(tabrake_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+
+file(GLOB TABRAKE_CLI_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test.cc)
+add_executable(tabrake_cli_tests ${TABRAKE_CLI_TESTS} tests/test_util.cc)
+target_link_libraries(tabrake_cli_tests PRIVATE GTest::gtest_main)
+target_include_directories(tabrake_cli_tests PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(tabrake_cli_tests PRIVATE
+  TABRAKE_BINARY="$<TARGET_FILE:tabrake>"
+  TABRAKE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(tabrake_cli_tests tabrake)
+gtest_discover_tests(tabrake_cli_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
