@@ -2,10 +2,101 @@
 
 #include <stdlib.h>
 
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "manifest/utf8.h"
+
 namespace tabrake {
 
-std::optional<std::string> completion_word(const char*, const char*) {
-  return std::nullopt;
+namespace {
+
+// Parses COMP_POINT: one optional leading plus, then nothing but ASCII
+// digits (leading zeros allowed), at most 2^64 - 1.
+std::optional<std::uint64_t> parse_cursor(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// Decodes the character that starts at `p`, which lies in well-formed UTF-8,
+// and advances `p` past it.
+char32_t next_code_point(const unsigned char*& p) {
+  unsigned char c = *p++;
+  if (c < 0x80) return c;
+  int trailing = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
+  char32_t value = c & (0x3F >> trailing);
+  for (int i = 0; i < trailing; ++i) value = (value << 6) | (*p++ & 0x3F);
+  return value;
+}
+
+// True for the 25 characters with the Unicode White_Space property.
+bool is_word_separator(char32_t c) {
+  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  switch (c) {
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> completion_word(const char* comp_point,
+                                           const char* comp_line) {
+  if (comp_point == nullptr) return std::nullopt;
+  std::string_view point_text(comp_point);
+  if (!is_valid_utf8(point_text)) return std::nullopt;
+  std::optional<std::uint64_t> cursor = parse_cursor(point_text);
+  if (!cursor) return std::nullopt;
+
+  // COMP_LINE is looked at only once the cursor count is settled.
+  if (comp_line == nullptr) return std::nullopt;
+  std::string_view line(comp_line);
+  if (!is_valid_utf8(line)) return std::nullopt;
+
+  // One pass over the first `cursor` characters, remembering the last run
+  // of characters between separators; the rest of the line is never read.
+  const auto* begin = reinterpret_cast<const unsigned char*>(line.data());
+  const unsigned char* end = begin + line.size();
+  const unsigned char* p = begin;
+  const unsigned char* word_begin = nullptr;  // start of the current run
+  std::string_view last_word;
+  for (std::uint64_t taken = 0; taken < *cursor && p < end; ++taken) {
+    const unsigned char* start = p;
+    if (is_word_separator(next_code_point(p))) {
+      if (word_begin != nullptr) {
+        last_word =
+            std::string_view(reinterpret_cast<const char*>(word_begin),
+                             static_cast<std::size_t>(start - word_begin));
+        word_begin = nullptr;
+      }
+    } else if (word_begin == nullptr) {
+      word_begin = start;
+    }
+  }
+  if (word_begin != nullptr) {
+    last_word = std::string_view(reinterpret_cast<const char*>(word_begin),
+                                 static_cast<std::size_t>(p - word_begin));
+  }
+  if (last_word.empty()) return std::nullopt;
+  return std::string(last_word);
 }
 
 std::optional<std::string> completion_word() {

@@ -1,11 +1,121 @@
 #include "completion/driver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "completion/completion_word.h"
+#include "completion/matching_packages.h"
+#include "completion/stdout_writer.h"
+#include "manifest/composer_location.h"
+#include "manifest/decode_manifest.h"
+#include "manifest/utf8.h"
+
 namespace tabrake {
 
-Result<std::string> read_manifest(const char*) {
-  return std::unexpected(Error{"not yet"});
+namespace {
+
+constexpr std::size_t kUnknownSizeChunk = 8192;
+
+// Reads `fd` to its end into `text`, with room for `expected_size` bytes
+// made up front. Returns 0 or the error number of the failed read.
+int read_to_end(int fd, std::size_t expected_size, std::string& text) {
+  // One byte beyond the reported size, so that the read which finds the end
+  // of an unchanged file needs no second buffer.
+  std::size_t capacity =
+      expected_size > 0 ? expected_size + 1 : kUnknownSizeChunk;
+  int error = 0;
+  bool at_end = false;
+  while (!at_end && error == 0) {
+    std::size_t kept = text.size();
+    // The new bytes are read straight into the string, which is not zeroed
+    // first: for a large manifest that would be a second pass over memory.
+    text.resize_and_overwrite(capacity, [&](char* data, std::size_t room) {
+      std::size_t size = kept;
+      while (size < room) {
+        ssize_t n = ::read(fd, data + size, room - size);
+        if (n < 0) {
+          // Interrupted before any byte arrived: read again.
+          if (errno == EINTR) continue;
+          error = errno;
+          break;
+        }
+        if (n == 0) {
+          at_end = true;
+          break;
+        }
+        size += static_cast<std::size_t>(n);
+      }
+      return size;
+    });
+    // The file was longer than reported (or had no size): grow and go on.
+    capacity = text.size() * 2;
+  }
+  return error;
 }
 
-Result<void> main() { return std::unexpected(Error{"Could not get arguments"}); }
+}  // namespace
+
+Result<std::string> read_manifest(const char* path) {
+  int fd;
+  // Opening a FIFO can block and be interrupted by a signal: open again.
+  do {
+    fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(os_error(errno));
+
+  // The size only sizes the buffer; the file may still grow or shrink, and
+  // files such as those under /proc report none.
+  std::size_t expected_size = 0;
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+      status.st_size > 0) {
+    expected_size = static_cast<std::size_t>(status.st_size);
+  }
+  std::string text;
+  int error = read_to_end(fd, expected_size, text);
+  ::close(fd);
+  if (error != 0) return std::unexpected(os_error(error));
+  if (!is_valid_utf8(text)) {
+    return std::unexpected(Error{"stream did not contain valid UTF-8"});
+  }
+  return text;
+}
+
+Result<void> main() {
+  // The request is settled before any file is touched.
+  std::optional<std::string> word = completion_word();
+  if (!word) return std::unexpected(Error{"Could not get arguments"});
+
+  Result<std::string> text = read_manifest("composer.json");
+  if (!text) {
+    // Whatever kept the working directory's own manifest from being read,
+    // the search one level down takes over and that failure is dropped.
+    Result<std::string> path = get_composer_location();
+    if (!path) return std::unexpected(std::move(path.error()));
+    text = read_manifest(path->c_str());
+    if (!text) return std::unexpected(std::move(text.error()));
+  }
+
+  Result<ComposerModules> modules = decode_manifest(*text);
+  if (!modules) return std::unexpected(std::move(modules.error()));
+
+  // Both lists are complete before the first line is written, so a failed
+  // run never leaves a partial list behind.
+  std::vector<std::string> require = matching_packages(modules->require, *word);
+  std::vector<std::string> require_dev =
+      matching_packages(modules->require_dev, *word);
+
+  LineWriter& out = standard_output();
+  for (const std::string& name : require) out.write_line(name);
+  for (const std::string& name : require_dev) out.write_line(name);
+  return {};
+}
 
 }  // namespace tabrake

@@ -1,11 +1,57 @@
 // The tabrake executable: start-up, one completion request, the report.
-#include <stdio.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 #include "completion/driver.h"
+#include "completion/stdout_writer.h"
+
+namespace {
+
+// Puts /dev/null on each of descriptors 0 to 2 that is not open, so that no
+// file the run opens lands there and no report goes into it.
+void open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int opened = open("/dev/null", O_RDWR);
+    if (opened < 0) abort();
+    // The lower descriptors are open by now, so this is normally `fd`.
+    if (opened != fd) {
+      if (dup2(opened, fd) != fd) abort();
+      close(opened);
+    }
+  }
+}
+
+// Writes the whole report to standard error; a failure is ignored, since
+// there is nowhere else to say it.
+void report(const std::string& message) {
+  std::string line = "Error: " + message + "\n";
+  const char* data = line.data();
+  std::size_t size = line.size();
+  while (size > 0) {
+    ssize_t n = write(STDERR_FILENO, data, size);
+    if (n < 0 && errno == EINTR) continue;  // interrupted: write again
+    if (n <= 0) return;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
 
 int main() {
+  open_standard_descriptors();
+  // A reader that has gone makes the write fail with EPIPE, which the
+  // stdout writer reports, instead of killing the process.
+  signal(SIGPIPE, SIG_IGN);
+
   tabrake::Result<void> result = tabrake::main();
-  if (result) return 0;
-  fprintf(stderr, "Error: %s\n", result.error().message.c_str());
-  return 1;
+  if (!result) report(result.error().message);
+  tabrake::standard_output().flush_ignoring_errors();
+  return result ? 0 : 1;
 }
