@@ -1,9 +1,95 @@
 #include "manifest/composer_location.h"
 
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "manifest/dir_listing.h"
+#include "manifest/worker_pool.h"
+
 namespace tabrake {
 
+namespace {
+
+constexpr std::string_view kManifestSuffix = "/composer.json";
+
+// Returns the working directory's path as the file system's bytes.
+Result<std::string> working_directory() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) {
+      return std::string(buffer.data());
+    }
+    // ERANGE: the path is longer than the buffer; try a larger one.
+    if (errno != ERANGE) return std::unexpected(os_error(errno));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// The entry's name as it stands in the directory, then "/composer.json".
+// Names that are not UTF-8 keep their bytes, so the path still names a file
+// inside that entry.
+std::string candidate_path(std::string_view name) {
+  std::string path;
+  path.reserve(name.size() + kManifestSuffix.size());
+  path += name;
+  path += kManifestSuffix;
+  return path;
+}
+
+// True when the candidate path of `name`, resolved against the working
+// directory and following links, is a regular file.
+bool is_candidate(const std::string& name) {
+  struct stat status;
+  // A name is at most NAME_MAX bytes, so the path fits on the stack and the
+  // test allocates nothing.
+  char path[NAME_MAX + kManifestSuffix.size() + 1];
+  if (name.size() > NAME_MAX) {
+    return stat(candidate_path(name).c_str(), &status) == 0 &&
+           S_ISREG(status.st_mode);
+  }
+  std::memcpy(path, name.data(), name.size());
+  std::memcpy(path + name.size(), kManifestSuffix.data(),
+              kManifestSuffix.size());
+  path[name.size() + kManifestSuffix.size()] = '\0';
+  return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+}  // namespace
+
 Result<std::string> get_composer_location() {
-  return std::unexpected(Error{"Could not find composer file"});
+  Result<std::string> cwd = working_directory();
+  if (!cwd) return std::unexpected(std::move(cwd.error()));
+
+  // The real working directory is listed under its own bytes, and its own
+  // entry is tested under its own name.
+  DirListing listing(std::move(*cwd));
+  auto next_name = [&listing]() -> std::optional<std::string> {
+    while (std::optional<ListingItem> item = listing.next()) {
+      // Listing errors are skipped: an entry that cannot be listed cannot
+      // be searched.
+      if (!item->has_value()) continue;
+      DirEntry& entry = **item;
+      if (is_hidden(entry)) {
+        if (entry.type == FileType::kDirectory) listing.prune();
+        continue;
+      }
+      return std::move(entry.name);
+    }
+    return std::nullopt;
+  };
+  auto test = [](const std::string& name) { return is_candidate(name); };
+  std::optional<std::string> match =
+      WorkerPool::process_pool().find_any(next_name, test);
+  if (!match) return std::unexpected(Error{"Could not find composer file"});
+  return candidate_path(*match);
 }
 
 }  // namespace tabrake

@@ -1,0 +1,80 @@
+// The listing that the manifest search walks: a root, then the root's own
+// entries one level down, each with its own file type, and the filter that
+// drops hidden entries.
+#ifndef TABRAKE_MANIFEST_DIR_LISTING_H_
+#define TABRAKE_MANIFEST_DIR_LISTING_H_
+
+#include <dirent.h>
+
+#include <expected>
+#include <optional>
+#include <string>
+
+namespace tabrake {
+
+// The type of an entry itself; a symbolic link is never followed.
+enum class FileType { kDirectory, kRegular, kSymlink, kOther };
+
+// One listed entry. `name` is the last component of the entry's path as the
+// file system's bytes (the whole path for "/"); `depth` is 0 for the root and
+// 1 for the root's entries.
+struct DirEntry {
+  std::string name;
+  FileType type;
+  int depth;
+};
+
+// A step of the listing that failed, with its error number.
+struct ListingError {
+  int error_number;
+};
+
+// What the listing yields: an entry, or the failure of the step that would
+// have yielded one.
+using ListingItem = std::expected<DirEntry, ListingError>;
+
+// Lists `root` itself, then (when it is a directory) its entries in the file
+// system's order, without "." and "..", never descending further and never
+// following a symbolic link. Not safe for concurrent use.
+class DirListing {
+ public:
+  // Borrows nothing; nothing is opened until the first call to next().
+  explicit DirListing(std::string root);
+  // Closes the directory if it is still open.
+  ~DirListing();
+  DirListing(const DirListing&) = delete;
+  DirListing& operator=(const DirListing&) = delete;
+
+  // Returns the next item, or nothing once the listing has ended. The root
+  // comes first; a root whose status cannot be read yields one error and
+  // ends the listing, and a root directory that cannot be opened yields the
+  // root, then one error, then ends. An entry whose type cannot be found
+  // yields an error in its place; a failed read of the directory yields an
+  // error and ends the listing.
+  std::optional<ListingItem> next();
+
+  // Says that the entry just yielded must not be descended into. Pruning the
+  // root ends the listing before any of its entries; pruning an entry of the
+  // root changes nothing, since entries are never descended into.
+  void prune();
+
+ private:
+  enum class State { kRoot, kRootYielded, kEntries, kEnded };
+
+  // Returns the next item of the open directory.
+  std::optional<ListingItem> next_entry();
+  void close_dir();
+
+  std::string root_;
+  State state_ = State::kRoot;
+  bool root_is_dir_ = false;
+  DIR* dir_ = nullptr;
+};
+
+// True when `entry` is hidden from the manifest search: its name's first byte
+// is a dot, whatever bytes follow.
+bool is_hidden(const DirEntry& entry);
+
+}  // namespace tabrake
+
+#endif  // TABRAKE_MANIFEST_DIR_LISTING_H_
