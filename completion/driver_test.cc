@@ -1,0 +1,95 @@
+#include "completion/driver.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "tests/test_util.h"
+
+namespace tabrake {
+namespace {
+
+using test_util::write_file;
+
+class ReadManifest : public test_util::TempDirTest {};
+
+TEST_F(ReadManifest, ReturnsEveryByteUnchanged) {
+  // Odd sizes around the first buffer and well past it.
+  std::string large(3 * 1024 * 1024 + 7, 'x');
+  for (std::size_t i = 0; i < large.size(); i += 4099) large[i] = '\n';
+  const std::string kTexts[] = {
+      "",
+      "{}",
+      "\xEF\xBB\xBF{\"require\": {}}",  // the byte-order mark stays
+      std::string("a\0b\r\n", 5),
+      std::string(8191, 'a') + "\xE2\x82\xAC",
+      large,
+  };
+  for (const std::string& text : kTexts) {
+    SCOPED_TRACE(text.size());
+    write_file("composer.json", text);
+    Result<std::string> read = read_manifest("composer.json");
+    ASSERT_TRUE(read) << read.error().message;
+    EXPECT_EQ(read->size(), text.size());
+    EXPECT_TRUE(*read == text);
+  }
+}
+
+TEST_F(ReadManifest, FailsWithTheSystemErrorOrUtf8Message) {
+  ASSERT_EQ(mkdir("dir", 0755), 0);
+  ASSERT_EQ(symlink("nowhere", "dangling"), 0);
+  write_file("latin1", "{\"caf\xE9\": 1}");
+  write_file("cut", "{\"a\": \"\xE2\x82");
+  write_file("surrogate", "\xED\xA0\x80");
+  struct Case {
+    const char* path;
+    const char* message;
+  };
+  constexpr Case kCases[] = {
+      {"missing", "No such file or directory (os error 2)"},
+      {"dangling", "No such file or directory (os error 2)"},
+      {"dir", "Is a directory (os error 21)"},
+      {"latin1/composer.json", "Not a directory (os error 20)"},
+      {"latin1", "stream did not contain valid UTF-8"},
+      {"cut", "stream did not contain valid UTF-8"},
+      {"surrogate", "stream did not contain valid UTF-8"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    Result<std::string> read = read_manifest(c.path);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().message, c.message);
+  }
+}
+
+TEST_F(ReadManifest, FollowsSymbolicLinks) {
+  write_file("real.json", "{\"x\": 1}");
+  ASSERT_EQ(symlink("real.json", "composer.json"), 0);
+  Result<std::string> read = read_manifest("composer.json");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, "{\"x\": 1}");
+}
+
+TEST_F(ReadManifest, ReadsToTheEndWhateverTheReportedSize) {
+  // Files under /proc report a size of 0 but have content.
+  Result<std::string> status = read_manifest("/proc/self/status");
+  ASSERT_TRUE(status) << status.error().message;
+  EXPECT_TRUE(status->starts_with("Name:"));
+  EXPECT_TRUE(status->ends_with("\n"));
+
+  // A FIFO has no size at all; its writer sends many buffers' worth.
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  const std::string text(200000, 'q');
+  std::thread writer([&] { write_file("fifo", text); });
+  Result<std::string> read = read_manifest("fifo");
+  writer.join();
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_TRUE(*read == text);
+}
+
+}  // namespace
+}  // namespace tabrake

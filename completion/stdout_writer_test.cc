@@ -1,0 +1,61 @@
+#include "completion/stdout_writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace tabrake {
+namespace {
+
+// Reads what the pipe holds right now, without waiting for more.
+std::string drain(int fd) {
+  std::string text;
+  char buffer[256];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, n);
+  return text;
+}
+
+TEST(LineWriter, DeliversEachLineAtOnce) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+  LineWriter writer(fds[1]);
+  writer.write_line("a/log");
+  EXPECT_EQ(drain(fds[0]), "a/log\n");
+  writer.write_line("");
+  writer.write_line("two\nlines");
+  EXPECT_EQ(drain(fds[0]), "\ntwo\nlines\n");
+  writer.flush_ignoring_errors();
+  EXPECT_EQ(drain(fds[0]), "");
+  close(fds[0]);
+  close(fds[1]);
+}
+
+TEST(LineWriterDeathTest, FailedWriteEndsWithStatus101) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  close(fds[0]);
+  LineWriter broken(fds[1]);
+  EXPECT_EXIT(
+      {
+        signal(SIGPIPE, SIG_IGN);
+        broken.write_line("a/log");
+      },
+      testing::ExitedWithCode(101),
+      "^failed printing to stdout: Broken pipe \\(os error 32\\)\n$");
+  close(fds[1]);
+
+  int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  LineWriter no_space(full);
+  EXPECT_EXIT(no_space.write_line("a/log"), testing::ExitedWithCode(101),
+              "^failed printing to stdout: No space left on device "
+              "\\(os error 28\\)\n$");
+  close(full);
+}
+
+}  // namespace
+}  // namespace tabrake
