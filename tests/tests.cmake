@@ -21,3 +21,4 @@ target_compile_definitions(tabrake_cli_tests PRIVATE
   TABRAKE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(tabrake_cli_tests tabrake)
 gtest_discover_tests(tabrake_cli_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+target_sources(tabrake_cli_tests PRIVATE tests/run_process.cc)
