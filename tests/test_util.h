@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,13 @@ void remove_tree(const std::string& path);
 // True when the process runs as root, so a test that needs "Permission
 // denied" must drop to an unprivileged user (uid and gid 65534).
 bool running_as_root();
+
+// Runs `body` as an unprivileged user and returns its text. As root, `body`
+// runs in a forked child that drops to uid and gid 65534 without
+// supplementary groups, and its text comes back through a pipe; otherwise it
+// runs in this process. Fails the test when the child cannot drop its
+// privileges or does not finish normally.
+std::string run_unprivileged(const std::function<std::string()>& body);
 
 }  // namespace tabrake::test_util
 
