@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev        # unit and black-box tests
   bash-completion zsh fish util-linux  # real-shell tests; setpriv
   libbenchmark-dev rapidjson-dev libsimdjson-dev nlohmann-json3-dev  # bench/
+  hyperfine gnuplot-nox valgrind strace time python3  # bench/ scripts
   clang-19 libclang-rt-19-dev      # fuzz/
   unicode-data                     # regenerating the printable table
 )
