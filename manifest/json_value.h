@@ -40,10 +40,22 @@ struct JsonMember {
   JsonValue value;
 };
 
-// Returns `object`'s value if it is an object, otherwise nullptr.
+// Returns `value`'s object if it is one, otherwise nullptr. The pointer
+// borrows from `value`.
 inline const JsonObject* as_object(const JsonValue& value) {
   return std::get_if<JsonObject>(&value.value);
 }
+
+// Returns how a decoding message names a literal, number or string:
+// "null"; "boolean `true`"; "integer `42`" (a negative one with "-");
+// "floating point `1.5`" with the fewest digits that read back as the same
+// double, written out without an exponent; or "string " followed by the
+// quoted form, which escapes a double quote, a backslash, line feed,
+// carriage return, tab and U+0000 as \" \\ \n \r \t \0 and every other
+// character that is not printable as \u{hex}. Bytes that are not UTF-8
+// are shown as U+FFFD. An array is named "array" and an object "object";
+// no decoding message needs either.
+std::string describe_value(const JsonValue& value);
 
 }  // namespace tabrake
 
