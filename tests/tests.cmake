@@ -22,3 +22,10 @@ target_compile_definitions(tabrake_cli_tests PRIVATE
 add_dependencies(tabrake_cli_tests tabrake)
 gtest_discover_tests(tabrake_cli_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 target_sources(tabrake_cli_tests PRIVATE tests/run_process.cc)
+
+# The real-shell tests drive bash, zsh and fish through a pseudo-terminal;
+# the package test builds the Debian package of this build tree with cpack.
+target_sources(tabrake_cli_tests PRIVATE tests/pty_session.cc)
+target_compile_definitions(tabrake_cli_tests PRIVATE
+  TABRAKE_BUILD_DIR="${PROJECT_BINARY_DIR}"
+  TABRAKE_CPACK="${CMAKE_CPACK_COMMAND}")
