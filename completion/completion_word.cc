@@ -3,7 +3,6 @@
 #include <stdlib.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 #include "manifest/utf8.h"
