@@ -6,6 +6,8 @@ seeded, so two runs on any machine write the same bytes.
 
     bench/gen_data.py            the decode and whole-process inputs
     bench/gen_data.py --scaling  also the 10 KB .. 100 MB scaling manifests
+    bench/gen_data.py --search   the working directories of the search
+                                 benchmarks (--big adds 1,000,000 entries)
 """
 
 import json
@@ -166,6 +168,34 @@ def long_strings(size):
             '    "require-dev": {}\n}\n')
 
 
+def search_dir(entries, match_last):
+    """A working directory of `entries` entries, none hidden: every tenth a
+    directory, the others empty files. With `match_last`, the entry that the
+    system lists last is a directory holding the typical manifest."""
+    label = "last" if match_last else "none"
+    path = os.path.join(DATA, "search", f"n{entries}_{label}")
+    if os.path.isdir(path) and len(os.listdir(path)) == entries:
+        print(f"{path}: kept")
+        return
+    os.makedirs(path, exist_ok=True)
+    for i in range(entries):
+        name = os.path.join(path, f"entry-{i:07d}")
+        if i % 10 == 0:
+            os.makedirs(name, exist_ok=True)
+        else:
+            open(name, "wb").close()
+    if match_last:
+        # The listing order is the file system's, fixed by the names.
+        last = os.path.join(path, os.listdir(path)[-1])
+        if not os.path.isdir(last):
+            os.remove(last)
+            os.mkdir(last)
+        manifest, _ = typical()
+        with open(os.path.join(last, "composer.json"), "w") as f:
+            f.write(manifest)
+    print(f"{path}: {entries} entries")
+
+
 def write(name, text):
     path = os.path.join(DATA, name)
     data = text if isinstance(text, bytes) else text.encode()
@@ -187,6 +217,14 @@ def main():
                             (10 * MB, "10M"), (100 * MB, "100M")]:
             write(f"scale_skipped_{label}.json", skipped(size))
             write(f"scale_require_{label}.json", require(size))
+    if "--search" in sys.argv[1:]:
+        search_dir(20, True)
+        search_dir(100_000, False)
+        search_dir(100_000, True)
+        search_dir(1_000, False)
+        search_dir(10_000, False)
+        if "--big" in sys.argv[1:]:
+            search_dir(1_000_000, False)
 
 
 if __name__ == "__main__":

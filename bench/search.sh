@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Search benchmark: tabrake's threaded search one level down against a
+# sequential readdir + stat loop in C, over a working directory of 100,000
+# entries (no match; the match listed last), and tabrake on a 20-entry
+# directory against the static empty C program. Also counts the threads that
+# each path starts.
+#
+#   TABRAKE=build/bench/tabrake RUNS=20 ROUNDS=3 bench/search.sh
+set -euo pipefail
+runs=${RUNS:-20}
+source "$(dirname "$0")/common.sh"
+[ -d "$data/search/n100000_last" ] || bench/gen_data.py --search
+
+completion_request "composer require symfony/con"
+
+echo "## Search, $runs runs x $rounds rounds"
+echo
+echo "| working directory | floor | floor ms | tabrake ms | ratio (median) | target | per round | means ms |"
+echo "|---|---|---|---|---|---|---|---|"
+row() {  # row LABEL FLOORNAME TARGET RESULT
+  read -r f m ratio fm mm rounds_list <<<"$4"
+  local verdict=""
+  if [ "$3" != - ]; then
+    verdict=met
+    python3 -c "import sys; sys.exit(0 if $ratio <= $3 else 1)" ||
+      verdict=MISSED
+    verdict="<= $3x $verdict"
+  fi
+  echo "| $1 | $2 | $f | $m | ${ratio}x | $verdict | $rounds_list | $fm / $mm |"
+}
+for label in none last; do
+  cd "$data/search/n100000_$label"
+  row "100,000 entries, match $label" "sequential C loop" 0.70 \
+    "$(compare "search_$label" "$bin/seq_search" "$tabrake")"
+done
+cd "$data/search/n20_last"
+runs=${RUNS20:-1000}
+row "20 entries, match last" "static empty C" - \
+  "$(compare search_20 "$bin/empty" "$tabrake")"
+
+echo
+echo "## Threads started"
+echo
+echo "| run | clone calls |"
+echo "|---|---|"
+cd "$(dirname "$(ls "$data"/search/n20_last/*/composer.json)")"
+echo "| manifest read directly | $(threads "$tabrake") |"
+cd "$data/search/n20_last"
+echo "| search (20 entries) | $(threads "$tabrake") |"

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Whole-process benchmark: tabrake on the typical manifest against a static
+# empty C program (a word that selects 2 names) and against a static C
+# program that writes the same 56 lines one write at a time ("update");
+# callgrind instruction counts and peak RSS of each; peak RSS and time on
+# the 10 MB manifests.
+#
+#   TABRAKE=build/bench/tabrake RUNS=1000 ROUNDS=3 bench/whole_process.sh
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+mkdir -p "$work/typical"
+cp "$data/typical.json" "$work/typical/composer.json"
+cd "$work/typical"
+
+few="composer require symfony/con"
+update="composer update "
+
+# The outputs must be right before their speed means anything.
+completion_request "$update"
+"$tabrake" | cmp - "$data/typical_update.txt"
+"$bin/write_lines" | cmp - "$data/typical_update.txt"
+completion_request "$few"
+[ "$("$tabrake" | wc -l)" -eq 2 ] || { echo "few: not 2 names" >&2; exit 1; }
+
+echo "## Typical manifest ($(stat -c %s composer.json) bytes), $runs runs x $rounds rounds"
+echo
+echo "| run | floor | floor ms | tabrake ms | ratio (median) | target | per round | means ms |"
+echo "|---|---|---|---|---|---|---|---|"
+row() {  # row LABEL FLOORNAME TARGET RESULT
+  read -r f m ratio fm mm rounds_list <<<"$4"
+  local verdict=met
+  python3 -c "import sys; sys.exit(0 if $ratio <= $3 else 1)" || verdict=MISSED
+  echo "| $1 | $2 | $f | $m | ${ratio}x | <= $3x $verdict | $rounds_list | $fm / $mm |"
+}
+completion_request "$few"
+row "symfony/con (2 names)" "static empty C" 1.10 \
+  "$(compare few "$bin/empty" "$tabrake")"
+completion_request "$update"
+row "update (56 names)" "static C, 56 writes" 1.10 \
+  "$(compare update "$bin/write_lines" "$tabrake")"
+
+echo
+echo "## Instructions (callgrind, user space) and peak RSS"
+echo
+echo "| program | instructions | x empty | target | peak RSS KiB | target |"
+echo "|---|---|---|---|---|---|"
+empty_count=$(instructions "$bin/empty")
+counts() {  # counts LABEL TARGET_X TARGET_KIB CMD...
+  local label=$1 x=$2 kib=$3
+  shift 3
+  local n rss ratio
+  n=$(instructions "$@")
+  rss=$(peak_rss "$@")
+  ratio=$(python3 -c "print(f'{$n / $empty_count:.2f}')")
+  local v1="" v2=""
+  if [ "$x" != - ]; then
+    v1=$(python3 -c "print('<= ${x}x ' + ('met' if $ratio <= $x else 'MISSED'))")
+  fi
+  if [ "$kib" != - ]; then
+    v2=$(python3 -c "print('<= $kib ' + ('met' if $rss <= $kib else 'MISSED'))")
+  fi
+  echo "| $label | $n | ${ratio}x | $v1 | $rss | $v2 |"
+}
+counts "static empty C" - - "$bin/empty"
+counts "static C, 56 writes" - - "$bin/write_lines"
+completion_request "$few"
+counts "tabrake symfony/con" 3 1024 "$tabrake"
+completion_request "$update"
+counts "tabrake update" - 1024 "$tabrake"
+
+echo
+echo "## 10 MB manifests: peak RSS (target: file size + 10% + 1 MiB) and time"
+echo
+echo "| manifest | bytes | word | peak RSS KiB | target KiB | verdict | ms (mean of 10) |"
+echo "|---|---|---|---|---|---|---|"
+for kind in skipped require strings; do
+  mkdir -p "$work/$kind"
+  ln -sf "$data/$kind.json" "$work/$kind/composer.json"
+  cd "$work/$kind"
+  size=$(stat -L -c %s composer.json)
+  limit=$(((size + size / 10) / 1024 + 1024))
+  for line in "$few" "$update"; do
+    completion_request "$line"
+    rss=$(peak_rss "$tabrake")
+    verdict=met
+    [ "$rss" -le "$limit" ] || verdict=MISSED
+    ms=$(hyperfine -N -i --style none --warmup 2 --runs 10 \
+      --export-json "$work/$kind.json" "$tabrake" >/dev/null 2>&1 &&
+      python3 -c "import json; print(f'{json.load(open(\"$work/$kind.json\"))[\"results\"][0][\"mean\"] * 1e3:.2f}')")
+    echo "| $kind | $size | ${line#composer } | $rss | $limit | $verdict | $ms |"
+  done
+done
