@@ -3,8 +3,10 @@
 // Tab, and reads what the shell lists or puts on the line. A shell function
 // named composer prints the words it was called with, so pressing Enter shows
 // exactly what completion left on the line.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "tests/pty_session.h"
+#include "tests/run_process.h"
 #include "tests/test_util.h"
 
 namespace tabrake {
@@ -21,6 +24,8 @@ namespace {
 
 using test_util::make_dirs;
 using test_util::plain_text;
+using test_util::ProcessOptions;
+using test_util::ProcessResult;
 using test_util::PtySession;
 using test_util::TempDir;
 using test_util::write_file;
@@ -91,6 +96,39 @@ const std::vector<LineCase> kLineCases = {
     {"composer.phar update mo\t", "update|monolog/monolog"},
 };
 
+constexpr const char* kBashCompletion =
+    "/usr/share/bash-completion/bash_completion";
+
+// Runs `program` with `args` in `cwd` with the test's own PATH, and
+// returns what it wrote.
+ProcessResult run(const std::string& program,
+                  const std::vector<std::string>& args,
+                  const std::vector<std::string>& env = {},
+                  const std::string& cwd = "") {
+  ProcessOptions options;
+  options.args = args;
+  const char* path = getenv("PATH");
+  options.env = {
+      "PATH=" + std::string(path != nullptr ? path : "/usr/bin:/bin"),
+      "LC_ALL=C"};
+  options.env.insert(options.env.end(), env.begin(), env.end());
+  options.cwd = cwd;
+  return test_util::run_process(program, options);
+}
+
+// The one file in `dir` whose name ends in `suffix`, or "".
+std::string find_file(const std::string& dir, std::string_view suffix) {
+  std::string found;
+  DIR* listing = opendir(dir.c_str());
+  if (listing == nullptr) return found;
+  while (dirent* entry = readdir(listing)) {
+    std::string_view name = entry->d_name;
+    if (name.ends_with(suffix)) found = dir + "/" + std::string(name);
+  }
+  closedir(listing);
+  return found;
+}
+
 class ShellCompletionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -101,10 +139,11 @@ class ShellCompletionTest : public ::testing::Test {
     write_file(project_ + "/composer.json", kManifest);
   }
 
-  // A fresh environment: the built tabrake first on PATH, a private home.
-  std::vector<std::string> environment(std::string_view term) const {
-    return {"PATH=" + directory_of(TABRAKE_BINARY) +
-                ":/usr/local/bin:/usr/bin:/bin",
+  // A fresh environment: `bin_dir`, where tabrake is, first on PATH, and a
+  // private home.
+  std::vector<std::string> environment(std::string_view term,
+                                       const std::string& bin_dir) const {
+    return {"PATH=" + bin_dir + ":/usr/local/bin:/usr/bin:/bin",
             "HOME=" + home_, "TERM=" + std::string(term), "LANG=C.UTF-8"};
   }
 
@@ -129,7 +168,10 @@ class ShellCompletionTest : public ::testing::Test {
 
   // Starts an interactive bash that reads only `rc` after the common setup:
   // one candidate per line, never a question or a pager.
-  std::unique_ptr<PtySession> start_bash(const std::string& rc) {
+  std::unique_ptr<PtySession> start_bash(
+      const std::string& rc,
+      const std::string& bin_dir = directory_of(TABRAKE_BINARY),
+      const std::vector<std::string>& more_env = {}) {
     std::string bash = find_program("bash");
     if (bash.empty()) return nullptr;
     std::string rc_path = dir_.path() + "/bashrc";
@@ -142,8 +184,10 @@ class ShellCompletionTest : public ::testing::Test {
                "composer() { local IFS='|'; printf 'ARGS:%s:END\\n' \"$*\"; }\n"
                "composer.phar() { composer \"$@\"; }\n" +
                    rc);
-    return start({bash, "--noprofile", "--rcfile", rc_path, "-i"},
-                 environment("dumb"), "bash-test$ ");
+    std::vector<std::string> env = environment("dumb", bin_dir);
+    env.insert(env.end(), more_env.begin(), more_env.end());
+    return start({bash, "--noprofile", "--rcfile", rc_path, "-i"}, env,
+                 "bash-test$ ");
   }
 
   std::unique_ptr<PtySession> start_zsh(const std::string& rc) {
@@ -157,7 +201,8 @@ class ShellCompletionTest : public ::testing::Test {
                "composer() { local IFS='|'; print -r -- \"ARGS:$*:END\"; }\n"
                "composer.phar() { composer \"$@\"; }\n" +
                    rc);
-    std::vector<std::string> env = environment("xterm");
+    std::vector<std::string> env =
+        environment("xterm", directory_of(TABRAKE_BINARY));
     env.push_back("ZDOTDIR=" + zdotdir);
     // -d: no global rc files, only ours.
     return start({zsh, "-d", "-i"}, env, "zsh-test");
@@ -177,7 +222,8 @@ class ShellCompletionTest : public ::testing::Test {
                    rc);
     return start({fish, "--no-config", "--interactive", "--init-command",
                   "source " + rc_path},
-                 environment("xterm"), "fish-test> ");
+                 environment("xterm", directory_of(TABRAKE_BINARY)),
+                 "fish-test> ");
   }
 
   // Types `line` (holding its Tab presses) and Enter, and returns the words
@@ -332,6 +378,61 @@ TEST_F(ShellCompletionTest, FishCompletionFile) {
                 {"a/cache", "a/log"}, false);
   expect_listed(shown_after(*fish, "composer update \t"), kAllNames, false);
   expect_lines(*fish, kLineCases);
+}
+
+// The Debian package of this build tree, unpacked: it holds the program,
+// the man page and the snippets, its tabrake completes, and bash-completion
+// loads its snippet on demand for composer and composer.phar.
+TEST_F(ShellCompletionTest, DebianPackageWorksUnpacked) {
+  std::string dpkg_deb = find_program("dpkg-deb");
+  if (dpkg_deb.empty()) GTEST_SKIP() << missing("dpkg-deb");
+  if (find_program("bash").empty()) GTEST_SKIP() << missing("bash");
+  if (access(kBashCompletion, R_OK) != 0) {
+    GTEST_SKIP() << missing("bash-completion");
+  }
+  std::string packages = dir_.path() + "/packages";
+  ProcessResult built = run(
+      TABRAKE_CPACK, {"-G", "DEB", "-B", packages, "--config",
+                      std::string(TABRAKE_BUILD_DIR) + "/CPackConfig.cmake"});
+  ASSERT_EQ(built.exit_status, 0) << built.out << built.err;
+  std::string deb = find_file(packages, ".deb");
+  ASSERT_NE(deb, "") << built.out;
+
+  ProcessResult fields = run(dpkg_deb, {"-f", deb, "Package", "Section"});
+  EXPECT_EQ(fields.out, "Package: tabrake\nSection: utils\n");
+
+  std::string root = dir_.path() + "/root";
+  ProcessResult unpacked = run(dpkg_deb, {"-x", deb, root});
+  ASSERT_EQ(unpacked.exit_status, 0) << unpacked.err;
+  for (const char* file : {
+           "usr/bin/tabrake",
+           "usr/share/man/man1/tabrake.1.gz",
+           "usr/share/tabrake/tabrake.bash",
+           "usr/share/tabrake/tabrake.zsh",
+           "usr/share/tabrake/tabrake.fish",
+           "usr/share/bash-completion/completions/composer",
+           "usr/share/bash-completion/completions/composer.phar",
+       }) {
+    struct stat status;
+    EXPECT_EQ(stat((root + "/" + file).c_str(), &status), 0) << file;
+  }
+
+  ProcessResult completed =
+      run(root + "/usr/bin/tabrake", {},
+          {"COMP_LINE=composer update a/", "COMP_POINT=18"}, project_);
+  EXPECT_EQ(completed.out, "a/cache\na/log\na/log\n");
+  EXPECT_EQ(completed.exit_status, 0) << completed.err;
+
+  // Nothing registers composer: bash-completion finds the snippet under
+  // the unpacked share/ on the first Tab, and the snippet runs the unpacked
+  // tabrake.
+  auto bash =
+      start_bash("source " + std::string(kBashCompletion) + "\n",
+                 root + "/usr/bin", {"XDG_DATA_DIRS=" + root + "/usr/share"});
+  ASSERT_NE(bash, nullptr);
+  EXPECT_EQ(bash_listed(shown_after(*bash, "composer.phar update a/\t\t")),
+            (std::vector<std::string>{"a/cache", "a/log"}));
+  expect_lines(*bash, kLineCases);
 }
 
 }  // namespace
