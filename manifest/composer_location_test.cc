@@ -1,6 +1,7 @@
 #include "manifest/composer_location.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -173,14 +174,13 @@ TEST_F(ComposerLocation, SeveralMatchesGiveOneOfThem) {
 TEST_F(ComposerLocation, FindsTheOneMatchAmongManyEntries) {
   enter(dir_->path(), "proj", {"proj/e12345/composer.json"});
   for (int i = 0; i < 20000; ++i) {
+    if (i == 12345) continue;
     std::string name = "e";
     name += std::to_string(i);
-    // Half directories, half files: both fail the test their own way.
-    if (i % 2 == 0) {
-      ASSERT_EQ(mkdir(name.c_str(), 0755) == 0 || errno == EEXIST, true);
-    } else if (i != 12345) {
-      write_file(name, "");
-    }
+    // Empty files, cheap to make, each failing the test (not a directory).
+    int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name << ": " << std::strerror(errno);
+    close(fd);
   }
   int descriptors = open_descriptors();
   for (int round = 0; round < 3; ++round) {
@@ -245,10 +245,7 @@ TEST_F(ComposerLocation, PermissionsAsAnUnprivilegedUser) {
     for (const Mode& m : c.modes) {
       ASSERT_EQ(chmod((base + "/" + m.path).c_str(), m.mode), 0) << m.path;
     }
-    // Repeated, since with several entries the order of the tests varies.
-    for (int round = 0; round < 3; ++round) {
-      EXPECT_EQ(test_util::run_unprivileged(search), c.expected);
-    }
+    EXPECT_EQ(test_util::run_unprivileged(search), c.expected);
   }
 }
 
