@@ -55,7 +55,7 @@ threads() {
 compare() {
   local name=$1 floor=$2 cmd=$3 round
   for round in $(seq "$rounds"); do
-    hyperfine -N -i --style none --warmup 50 --runs "$runs" \
+    hyperfine -N -i --style none --warmup "${WARMUP:-50}" --runs "$runs" \
       --export-json "$work/$name.$round.json" \
       -n floor "$floor" -n tabrake "$cmd" >/dev/null 2>&1
   done

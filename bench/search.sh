@@ -8,6 +8,7 @@
 #   TABRAKE=build/bench/tabrake RUNS=20 ROUNDS=3 bench/search.sh
 set -euo pipefail
 runs=${RUNS:-20}
+export WARMUP=${WARMUP:-3}
 source "$(dirname "$0")/common.sh"
 [ -d "$data/search/n100000_last" ] || bench/gen_data.py --search
 
