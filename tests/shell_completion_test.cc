@@ -43,10 +43,11 @@ const std::vector<std::string> kAllNames = {
     "Z/core", "a/cache",         "a/log", "acme/big tool",
     "b/test", "monolog/monolog", "php"};
 
-// Ends a listing check: clears the line and runs `composer listed`, whose
-// output marks the point by which the shell has shown everything before it.
+// Ends a listing check: clears the line (^E to its end, ^U back to its
+// start) and runs `composer listed`, whose output marks the point by which
+// the shell has shown everything before it.
 constexpr std::string_view kClearAndMark =
-    "\x15"
+    "\x05\x15"
     "composer listed\r";
 constexpr std::string_view kMark = "ARGS:listed:END";
 
@@ -327,6 +328,12 @@ TEST_F(ShellCompletionTest, BashPlainFormListsAndCompletesInPlace) {
                          "' composer\n");
   ASSERT_NE(bash, nullptr);
   EXPECT_EQ(bash_listed(shown_after(*bash, "composer update a/\t\t")),
+            (std::vector<std::string>{"a/cache", "a/log"}));
+  // The cursor moved back three characters (^B), behind a two-byte
+  // character: bash counts COMP_POINT in characters as tabrake does, so the
+  // word is a/, not a/l.
+  EXPECT_EQ(bash_listed(shown_after(
+                *bash, "composer update \u00e9 a/log\x02\x02\x02\t\t")),
             (std::vector<std::string>{"a/cache", "a/log"}));
   EXPECT_EQ(words_after(*bash, "composer update mo\t"),
             "update|monolog/monolog");
