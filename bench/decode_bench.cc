@@ -26,16 +26,19 @@
 #include "manifest/decode_manifest.h"
 #include "manifest/utf8.h"
 
-// Every operator new of the process is counted, so that a benchmark can
-// report how many allocations and how many live heap bytes one call needs.
+// While `g_counting` is set, every operator new of the process is counted,
+// so that one untimed call can report how many allocations and how many
+// live heap bytes it needs; timed calls pay only for the test of the flag.
 // RapidJSON and simdjson allocate with malloc and are not counted.
 namespace {
+std::atomic<bool> g_counting{false};
 std::atomic<std::uint64_t> g_allocations{0};
 std::atomic<std::int64_t> g_live_bytes{0};
 std::atomic<std::int64_t> g_peak_bytes{0};
 
 void* counted(void* p) {
   if (p == nullptr) throw std::bad_alloc();
+  if (!g_counting.load(std::memory_order_relaxed)) return p;
   g_allocations.fetch_add(1, std::memory_order_relaxed);
   std::int64_t live =
       g_live_bytes.fetch_add(malloc_usable_size(p), std::memory_order_relaxed) +
@@ -48,7 +51,9 @@ void* counted(void* p) {
 
 void uncounted(void* p) {
   if (p == nullptr) return;
-  g_live_bytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+  if (g_counting.load(std::memory_order_relaxed)) {
+    g_live_bytes.fetch_sub(malloc_usable_size(p), std::memory_order_relaxed);
+  }
   std::free(p);
 }
 }  // namespace
@@ -143,27 +148,31 @@ bool load(const std::string& path, Text* text) {
   return true;
 }
 
-// One timed reader on one text. Reports bytes per second, the allocations
-// (operator new) per call and the peak of live heap bytes during a call.
+// One timed reader on one text. Reports bytes per second, and from one
+// untimed call the allocations (operator new) and the peak of live heap
+// bytes that a call needs. Memory freed in a call may have been allocated
+// before counting began, so the live count may dip below zero; the peak is
+// what the call added.
 void run_reader(benchmark::State& state, const Text* text, Reader read) {
-  if (!read(text->view())) {
+  g_allocations.store(0);
+  g_live_bytes.store(0);
+  g_peak_bytes.store(0);
+  g_counting.store(true);
+  bool accepted = read(text->view());
+  g_counting.store(false);
+  if (!accepted) {
     state.SkipWithError("the reader rejects this input");
     return;
   }
-  std::uint64_t allocations = g_allocations.load();
-  std::int64_t base = g_live_bytes.load();
-  g_peak_bytes.store(base);
   for (auto _ : state) {
     bool ok = read(text->view());
     benchmark::DoNotOptimize(ok);
   }
-  auto iterations = static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(text->size));
-  state.counters["allocs"] =
-      static_cast<double>(g_allocations.load() - allocations) / iterations;
+  state.counters["allocs"] = static_cast<double>(g_allocations.load());
   state.counters["heap_KiB"] =
-      static_cast<double>(g_peak_bytes.load() - base) / 1024.0;
+      static_cast<double>(g_peak_bytes.load()) / 1024.0;
 }
 
 // Keeps the best time of each benchmark (over repetitions) and its counters
