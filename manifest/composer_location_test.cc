@@ -61,6 +61,13 @@ class ComposerLocation : public test_util::TempDirTest {
   void SetUp() override {
     TempDirTest::SetUp();
     ASSERT_EQ(chmod(dir_->path().c_str(), 0755), 0);
+    // The trees must be walkable by the unprivileged user whatever the
+    // caller's umask.
+    old_umask_ = umask(022);
+  }
+  void TearDown() override {
+    umask(old_umask_);
+    TempDirTest::TearDown();
   }
 
   // Makes `tree` below `base` and enters `base`/`cwd`. A path ending in "/"
@@ -86,6 +93,8 @@ class ComposerLocation : public test_util::TempDirTest {
     }
     ASSERT_EQ(chdir((base + "/" + std::string(cwd)).c_str()), 0);
   }
+
+  mode_t old_umask_ = 0;
 };
 
 TEST_F(ComposerLocation, FindsOnlyRegularManifestsOneLevelDown) {
