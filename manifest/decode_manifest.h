@@ -15,9 +15,12 @@ struct ComposerModules {
   JsonValue require_dev;  // the "require-dev" member (array form: 2nd)
 };
 
-// Decodes the whole manifest text. Returns the record, or an error whose
-// message is the base message followed by " at line L column C". Keeps
-// nothing of `text` after it returns.
+// Decodes the whole manifest text, byte-order mark and all: a top-level
+// object with the members "require" and "require-dev" (other members are
+// checked and ignored) or an array of exactly those two values. Returns the
+// record, never a partial one, or an error whose message is the base message
+// followed by " at line L column C". Keeps nothing of `text` after it
+// returns.
 Result<ComposerModules> decode_manifest(std::string_view text);
 
 }  // namespace tabrake

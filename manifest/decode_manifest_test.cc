@@ -142,7 +142,7 @@ TEST(DecodeManifest, KeepsTheKindOfEachNumber) {
       // A skipped number has no range limit.
       {R"({"x":1e999,"y":-1e21474836480,"require":{},"require-dev":{}})",
        "{} | {}"},
-      {R"({"require":1e-400,"require-dev":{}})", "0d | {}"},
+      {R"({"require":1e-999,"require-dev":{}})", "0d | {}"},
   });
 }
 
