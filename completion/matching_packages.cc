@@ -11,6 +11,8 @@ std::vector<std::string> matching_packages(const JsonValue& section,
   // any other word selects the names that begin with it, byte for byte,
   // and never the empty name.
   const bool select_all = word == "update";
+  // Every name is taken: one allocation for the list, not one per doubling.
+  if (select_all) names.reserve(object->members.size());
   for (const JsonMember& member : object->members) {
     if (select_all || (!member.name.empty() && member.name.starts_with(word))) {
       names.push_back(member.name);
