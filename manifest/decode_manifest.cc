@@ -162,13 +162,36 @@ void append_utf8(std::string& out, std::uint32_t code_point) {
   out.append(bytes, length);
 }
 
+// Marks a member that a later one of the same name replaces.
+constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
+
+// A member's place in the sort: the first 16 bytes of its name as two
+// big-endian words, then its place in the text. Short names are padded with
+// zero bytes, which never puts a name after one it is a prefix of.
+struct SortKey {
+  std::uint64_t high;
+  std::uint64_t low;
+  std::size_t index;
+};
+
+std::uint64_t big_endian_word(const std::string& name, std::size_t offset) {
+  unsigned char bytes[8] = {};
+  if (offset < name.size()) {
+    std::memcpy(bytes, name.data() + offset,
+                std::min<std::size_t>(8, name.size() - offset));
+  }
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return std::endian::native == std::endian::little ? std::byteswap(word)
+                                                    : word;
+}
+
 // Sorts members by name as unsigned bytes (std::string's order) and keeps
-// the last of each run of equal names, which is the last one in the text
-// because the sort is stable.
+// the last of each run of equal names, which is the last one in the text.
+// Keys are sorted, not members: a key compares in two integer steps nearly
+// always, where a name would be a memcmp through a pointer, and each member
+// is moved once, into its place.
 void sort_members(std::vector<JsonMember>& members) {
-  const auto by_name = [](const JsonMember& a, const JsonMember& b) {
-    return a.name < b.name;
-  };
   const auto out_of_order = [](const JsonMember& a, const JsonMember& b) {
     return !(a.name < b.name);
   };
@@ -177,14 +200,40 @@ void sort_members(std::vector<JsonMember>& members) {
       members.end()) {
     return;
   }
-  std::stable_sort(members.begin(), members.end(), by_name);
-  std::size_t kept = 0;
+  std::vector<SortKey> keys(members.size());
   for (std::size_t i = 0; i < members.size(); ++i) {
-    if (i + 1 < members.size() && members[i].name == members[i + 1].name) {
-      continue;
+    keys[i] = {big_endian_word(members[i].name, 0),
+               big_endian_word(members[i].name, 8), i};
+  }
+  // Negative when a's name sorts first, zero when the names are equal.
+  const auto compare_names = [&members](const SortKey& a, const SortKey& b) {
+    if (a.high != b.high) return a.high < b.high ? -1 : 1;
+    if (a.low != b.low) return a.low < b.low ? -1 : 1;
+    return members[a.index].name.compare(members[b.index].name);
+  };
+  std::sort(keys.begin(), keys.end(),
+            [&compare_names](const SortKey& a, const SortKey& b) {
+              const int order = compare_names(a, b);
+              return order != 0 ? order < 0 : a.index < b.index;
+            });
+  // Each member moves straight to its place, the last of each run of equal
+  // names (text order within the run) being the one kept; moving along the
+  // cycles of the permutation needs no second array of members.
+  std::vector<std::size_t> target(members.size());
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const bool superseded =
+        i + 1 < keys.size() && compare_names(keys[i], keys[i + 1]) == 0;
+    target[keys[i].index] = superseded ? kNoPlace : kept++;
+  }
+  keys = {};
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    // Follow the cycle through i: whatever stands at i belongs elsewhere.
+    while (target[i] != i && target[i] != kNoPlace) {
+      const std::size_t j = target[i];
+      std::swap(members[i], members[j]);
+      std::swap(target[i], target[j]);
     }
-    if (kept != i) members[kept] = std::move(members[i]);
-    ++kept;
   }
   members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept),
                 members.end());
@@ -210,9 +259,11 @@ struct Reader {
   bool placed_by_closing_step = false;
 
   // Kinds of the open containers of a skipped value around the innermost
-  // one, one bit each (1 for an object). Kept across skipped values so that
-  // it grows rarely.
-  std::vector<std::uint64_t> skip_stack;
+  // one, one bit each (1 for an object): the first 256 levels in place, so
+  // that skipping allocates nothing, deeper ones in `deep_skip_stack`.
+  static constexpr std::size_t kInlineSkipWords = 4;
+  std::uint64_t skip_stack[kInlineSkipWords] = {};
+  std::vector<std::uint64_t> deep_skip_stack;
   // The name of the top-level member being read, reused for every member.
   std::string member_name;
 
@@ -301,14 +352,24 @@ struct Reader {
       }
       if (peek() != '"') return fail_at(kKeyMustBeString);
       ++p;
-      member_name.clear();
-      if (!parse_string(member_name)) return false;
+      // A name without escapes is compared where it stands; only one with
+      // escapes is decoded first, so a long name costs no allocation.
+      std::string_view name;
+      const char* const stop = find_string_stop(p, end);
+      if (stop != end && *stop == '"') {
+        name = std::string_view(p, static_cast<std::size_t>(stop - p));
+        p = stop + 1;
+      } else {
+        member_name.clear();
+        if (!parse_string(member_name)) return false;
+        name = member_name;
+      }
       JsonValue* section = nullptr;
-      if (member_name == "require") {
+      if (name == "require") {
         if (have_require) return fail_record(kDuplicateRequire);
         have_require = true;
         section = &record.require;
-      } else if (member_name == "require-dev") {
+      } else if (name == "require-dev") {
         if (have_require_dev) return fail_record(kDuplicateRequireDev);
         have_require_dev = true;
         section = &record.require_dev;
@@ -692,19 +753,25 @@ struct Reader {
   // so that they may nest to any depth; nothing is built or allocated per
   // value, and the nesting budget is not touched.
 
+  std::uint64_t& skip_word(std::size_t word) {
+    if (word < kInlineSkipWords) return skip_stack[word];
+    word -= kInlineSkipWords;
+    if (word >= deep_skip_stack.size()) deep_skip_stack.resize(word + 1);
+    return deep_skip_stack[word];
+  }
+
   void push_kind(std::size_t index, bool object) {
-    const std::size_t word = index / 64;
-    if (word >= skip_stack.size()) skip_stack.resize(word + 1);
+    std::uint64_t& word = skip_word(index / 64);
     const std::uint64_t bit = std::uint64_t{1} << (index % 64);
     if (object) {
-      skip_stack[word] |= bit;
+      word |= bit;
     } else {
-      skip_stack[word] &= ~bit;
+      word &= ~bit;
     }
   }
 
-  bool kind_at(std::size_t index) const {
-    return (skip_stack[index / 64] >> (index % 64) & 1) != 0;
+  bool kind_at(std::size_t index) {
+    return (skip_word(index / 64) >> (index % 64) & 1) != 0;
   }
 
   bool skip_value() {

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -108,6 +109,43 @@ TEST(DecodeManifest, ObjectsSortNamesAndKeepTheLastDuplicate) {
       {R"({"require":{"a":1,"a":[2],"a":{}},"require-dev":{}})",
        R"({"a":{}} | {})"},
   });
+}
+
+// Names are ordered by a key of their first 16 bytes before the rest of
+// the name is looked at, and members are moved along permutation cycles.
+TEST(DecodeManifest, ObjectsSortLongNamesAndNamesWithNulBytes) {
+  check_cases({
+      // Equal first 16 bytes: the bytes after them decide.
+      {R"({"require":{"vendor/package-name-b":1,"vendor/package-name-a":2,)"
+       R"("vendor/package-name-b":3,"vendor/package-name":4},)"
+       R"("require-dev":{}})",
+       R"({"vendor/package-name":4u,"vendor/package-name-a":2u,)"
+       R"("vendor/package-name-b":3u} | {})"},
+      // A name is padded with zero bytes in its key, yet sorts before the
+      // same name followed by a real zero byte.
+      {R"({"require":{"a\u0000":1,"a":2,"a\u0000\u0000":3,"a\u0000":4},)"
+       R"("require-dev":{}})",
+       "{\"a\":2u,\"a\0\":4u,\"a\0\0\":3u} | {}"s},
+  });
+  // 3,000 members over 2,000 names in a scrambled order: each
+  // name once, in order, with the value of its last occurrence.
+  std::map<std::string, int> expected;
+  std::string text = R"({"require":{)";
+  for (int i = 0; i < 3000; ++i) {
+    const int n = (i * 7919) % 2000;
+    const std::string name = "vendor-" + std::to_string(n % 7) +
+                             "/package-with-a-long-name-" + std::to_string(n);
+    if (i > 0) text += ',';
+    text += '"' + name + "\":" + std::to_string(i);
+    expected[name] = i;
+  }
+  text += R"(},"require-dev":{}})";
+  std::string rendered = "{";
+  for (const auto& [name, value] : expected) {
+    if (rendered.size() > 1) rendered += ',';
+    rendered += '"' + name + "\":" + std::to_string(value) + "u";
+  }
+  EXPECT_EQ(outcome(text), rendered + "} | {}");
 }
 
 TEST(DecodeManifest, ResolvesStringEscapes) {
