@@ -57,6 +57,9 @@ constexpr std::string_view kInvalidTypePrefix = "invalid type: ";
 constexpr std::string_view kInvalidTypeSuffix =
     ", expected struct ComposerModules";
 
+// The members an object has room for before it first grows.
+constexpr std::size_t kInitialMembers = 16;
+
 // Arrays and objects of the top-level value and of decoded values may open
 // this many levels deep, minus one.
 constexpr int kNestingBudget = 128;
@@ -231,7 +234,9 @@ void sort_members(std::vector<JsonMember>& members) {
     // Follow the cycle through i: whatever stands at i belongs elsewhere.
     while (target[i] != i && target[i] != kNoPlace) {
       const std::size_t j = target[i];
-      std::swap(members[i], members[j]);
+      // Member by member: std::string and std::variant swap in place.
+      members[i].name.swap(members[j].name);
+      members[i].value.value.swap(members[j].value.value);
       std::swap(target[i], target[j]);
     }
   }
@@ -451,10 +456,8 @@ struct Reader {
         return true;
       case '"': {
         ++p;
-        std::string text;
-        if (!parse_string(text)) return false;
-        out.value = std::move(text);
-        return true;
+        // The string is read where it will be held: no move afterwards.
+        return parse_string(out.value.emplace<std::string>());
       }
       case '[':
         return parse_array(out);
@@ -516,6 +519,9 @@ struct Reader {
     if (--budget == 0) return fail_at(kRecursionLimit);
     ++p;
     JsonObject object;
+    // Room for a typical section at once, instead of four doublings that
+    // each move every member.
+    object.members.reserve(kInitialMembers);
     for (bool first = true;; first = false) {
       skip_whitespace();
       if (at_end()) return fail_at_end(kEofObject);

@@ -1,5 +1,9 @@
 #include "manifest/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>  // 32 ASCII bytes at a time
+#endif
+
 #include <cstdint>
 #include <cstring>
 
@@ -20,7 +24,18 @@ bool is_valid_utf8(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const unsigned char* end = p + bytes.size();
   while (p < end) {
-    // Manifests are mostly ASCII: step over it a word at a time.
+    // Manifests are mostly ASCII: step over it many bytes at a time.
+#if defined(__SSE2__)
+    if (end - p >= 32) {
+      const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i high =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+      if (_mm_movemask_epi8(_mm_or_si128(low, high)) == 0) {
+        p += 32;
+        continue;
+      }
+    }
+#endif
     if (end - p >= 16 && ascii8(p) && ascii8(p + 8)) {
       p += 16;
       continue;
