@@ -29,3 +29,16 @@ target_sources(tabrake_cli_tests PRIVATE tests/pty_session.cc)
 target_compile_definitions(tabrake_cli_tests PRIVATE
   TABRAKE_BUILD_DIR="${PROJECT_BINARY_DIR}"
   TABRAKE_CPACK="${CMAKE_CPACK_COMMAND}")
+
+# The differential test of the decoder: a second decoder in Python decodes
+# thousands of generated texts, and decode_batch decodes the same texts with
+# decode_manifest in one process; the two outputs must agree byte for byte.
+find_package(Python3 COMPONENTS Interpreter)
+add_executable(decode_batch tests/decode_batch.cc)
+target_link_libraries(decode_batch PRIVATE tabrake_manifest)
+if(Python3_Interpreter_FOUND)
+  add_test(NAME DecodeManifestDifferential
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/reference_decoder.py
+      --batch $<TARGET_FILE:decode_batch> --seed 1 --seeds 2 --count 2500)
+  set_tests_properties(DecodeManifestDifferential PROPERTIES TIMEOUT 120)
+endif()
