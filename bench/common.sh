@@ -6,8 +6,8 @@ data=$PWD/bench/data
 work=$data/run
 bin=$work/bin
 tabrake=$(realpath "${TABRAKE:-build/bench/tabrake}")
-runs=${RUNS:-1000}
-rounds=${ROUNDS:-3}
+runs=${RUNS:-300}
+rounds=${ROUNDS:-10}
 mkdir -p "$work" "$bin"
 
 if [ ! -x "$tabrake" ]; then
@@ -50,8 +50,11 @@ threads() {
 }
 
 # compare NAME FLOOR CMD: times the floor and tabrake in one hyperfine run,
-# `rounds` times over, and prints the median ratio of medians (and each
-# round's), with the means beside them. Failing runs are allowed (-i).
+# `rounds` times over so that the machine's drift hits both alike, and
+# prints: the floor's and tabrake's median wall times (ms, median over the
+# rounds), the median over the rounds of the ratio of medians, the same
+# ratio for CPU time (user + system, which a busy machine disturbs less),
+# and each round's wall ratio. Failing runs are allowed (-i).
 compare() {
   local name=$1 floor=$2 cmd=$3 round
   for round in $(seq "$rounds"); do
@@ -62,18 +65,17 @@ compare() {
   python3 - "$work/$name" "$rounds" <<'EOF'
 import json, statistics, sys
 prefix, rounds = sys.argv[1], int(sys.argv[2])
-ratios, rows = [], []
+wall, cpu, floors, mine = [], [], [], []
 for r in range(1, rounds + 1):
-    results = json.load(open(f"{prefix}.{r}.json"))["results"]
-    floor, mine = results[0], results[1]
-    ratios.append(mine["median"] / floor["median"])
-    rows.append((floor["median"], mine["median"], floor["mean"], mine["mean"]))
-best = statistics.median(ratios)
-f = statistics.median(r[0] for r in rows) * 1e3
-m = statistics.median(r[1] for r in rows) * 1e3
-fm = statistics.median(r[2] for r in rows) * 1e3
-mm = statistics.median(r[3] for r in rows) * 1e3
-print(f"{f:.3f} {m:.3f} {best:.3f} {fm:.3f} {mm:.3f} "
-      + ",".join(f"{x:.2f}" for x in ratios))
+    floor, tab = json.load(open(f"{prefix}.{r}.json"))["results"][:2]
+    wall.append(tab["median"] / floor["median"])
+    cpu.append((tab["user"] + tab["system"]) /
+               (floor["user"] + floor["system"]))
+    floors.append(floor["median"])
+    mine.append(tab["median"])
+print(f"{statistics.median(floors) * 1e3:.3f} "
+      f"{statistics.median(mine) * 1e3:.3f} "
+      f"{statistics.median(wall):.3f} {statistics.median(cpu):.3f} "
+      + ",".join(f"{x:.2f}" for x in wall))
 EOF
 }

@@ -5,21 +5,22 @@
 # directory against the static empty C program. Also counts the threads that
 # each path starts.
 #
-#   TABRAKE=build/bench/tabrake RUNS=20 ROUNDS=3 bench/search.sh
+#   TABRAKE=build/bench/tabrake RUNS=10 ROUNDS=5 bench/search.sh
 set -euo pipefail
-runs=${RUNS:-20}
-export WARMUP=${WARMUP:-3}
 source "$(dirname "$0")/common.sh"
+runs=${RUNS:-10}
+rounds=${ROUNDS:-5}
+export WARMUP=${WARMUP:-3}
 [ -d "$data/search/n100000_last" ] || bench/gen_data.py --search
 
 completion_request "composer require symfony/con"
 
 echo "## Search, $runs runs x $rounds rounds"
 echo
-echo "| working directory | floor | floor ms | tabrake ms | ratio (median) | target | per round | means ms |"
+echo "| working directory | floor | floor ms | tabrake ms | wall ratio | target | CPU ratio | wall ratio per round |"
 echo "|---|---|---|---|---|---|---|---|"
 row() {  # row LABEL FLOORNAME TARGET RESULT
-  read -r f m ratio fm mm rounds_list <<<"$4"
+  read -r f m ratio cpu rounds_list <<<"$4"
   local verdict=""
   if [ "$3" != - ]; then
     verdict=met
@@ -27,7 +28,7 @@ row() {  # row LABEL FLOORNAME TARGET RESULT
       verdict=MISSED
     verdict="<= $3x $verdict"
   fi
-  echo "| $1 | $2 | $f | $m | ${ratio}x | $verdict | $rounds_list | $fm / $mm |"
+  echo "| $1 | $2 | $f | $m | ${ratio}x | $verdict | ${cpu}x | $rounds_list |"
 }
 for label in none last; do
   cd "$data/search/n100000_$label"
@@ -35,7 +36,9 @@ for label in none last; do
     "$(compare "search_$label" "$bin/seq_search" "$tabrake")"
 done
 cd "$data/search/n20_last"
-runs=${RUNS20:-1000}
+runs=${RUNS20:-300}
+rounds=${ROUNDS20:-10}
+export WARMUP=50
 row "20 entries, match last" "static empty C" - \
   "$(compare search_20 "$bin/empty" "$tabrake")"
 

@@ -5,7 +5,7 @@
 # callgrind instruction counts and peak RSS of each; peak RSS and time on
 # the 10 MB manifests.
 #
-#   TABRAKE=build/bench/tabrake RUNS=1000 ROUNDS=3 bench/whole_process.sh
+#   TABRAKE=build/bench/tabrake RUNS=300 ROUNDS=10 bench/whole_process.sh
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
@@ -25,13 +25,13 @@ completion_request "$few"
 
 echo "## Typical manifest ($(stat -c %s composer.json) bytes), $runs runs x $rounds rounds"
 echo
-echo "| run | floor | floor ms | tabrake ms | ratio (median) | target | per round | means ms |"
+echo "| run | floor | floor ms | tabrake ms | wall ratio | target | CPU ratio | wall ratio per round |"
 echo "|---|---|---|---|---|---|---|---|"
 row() {  # row LABEL FLOORNAME TARGET RESULT
-  read -r f m ratio fm mm rounds_list <<<"$4"
+  read -r f m ratio cpu rounds_list <<<"$4"
   local verdict=met
   python3 -c "import sys; sys.exit(0 if $ratio <= $3 else 1)" || verdict=MISSED
-  echo "| $1 | $2 | $f | $m | ${ratio}x | <= $3x $verdict | $rounds_list | $fm / $mm |"
+  echo "| $1 | $2 | $f | $m | ${ratio}x | <= $3x $verdict | ${cpu}x | $rounds_list |"
 }
 completion_request "$few"
 row "symfony/con (2 names)" "static empty C" 1.10 \
