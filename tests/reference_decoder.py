@@ -1211,8 +1211,48 @@ def serialize(v, rng, out):
         out.append(b"}")
 
 
+PREFIXES = [b"", b"a", b"vendor/", b"vendor/package", b"vendor/package-na",
+            b"vendor/package-name/", b"symfony/polyfill-mbstring-",
+            b"\\u0000", b"a\\u0000", b"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"]
+
+
+def long_name(rng):
+    """A package name from a small pool of long shared prefixes, so that
+    names agree in their first 8 or 16 bytes and some repeat."""
+    return (rng.choice(PREFIXES) + rng.choice(PREFIXES[:4])
+            + rng.choice([b"", b"x", b"y", b"\\u0000", b"\x7f", b"z" * 9,
+                          b"\xf0\x9f\x98\x80"]))
+
+
+def long_body(rng, bad):
+    """A string body of plain bytes, long enough to be scanned in blocks,
+    with at most one escape or stop byte at any offset."""
+    body = bytearray(rng.choice([b"a", b"\xc3\xa9", b"~"])
+                     * rng.randrange(0, 70))
+    if rng.random() < 0.5:
+        stop = rng.choice(ESCAPES + ([rng.choice(BAD_ESCAPES),
+                                      rng.choice(RAW_CONTROL)]
+                                     if rng.random() < bad * 5 else []))
+        pos = rng.randrange(len(body) + 1)
+        while pos and (body[pos - 1] & 0xC0) == 0xC0:
+            pos -= 1  # not inside a two-byte character
+        body[pos:pos] = stop
+    return bytes(body)
+
+
+def many_members(rng, bad):
+    names = [long_name(rng) if rng.random() < 0.8 else long_body(rng, bad)
+             for _ in range(rng.choice([15, 16, 17, 33, 60]))]
+    if rng.random() < 0.4:
+        names.sort()
+    return Obj([(name, Raw(b'"' + long_body(rng, bad) + b'"'))
+                for name in names])
+
+
 def gen_section(rng, bad):
     r = rng.random()
+    if r < 0.15:
+        return many_members(rng, bad)
     if r < 0.6:
         members = []
         for _ in range(rng.choice([0, 1, 2, 3, 5, 8])):
