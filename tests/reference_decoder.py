@@ -19,7 +19,8 @@ Usage:
         generates COUNT texts from each of SEEDS seeds starting at SEED (the
         first seed also gets the known answers' texts), decodes them with the
         reference and with the batch tool at PATH, and fails showing the
-        first SHOW mismatches. REFERENCE_DECODER_KINDS=1 in the environment
+        first SHOW mismatches. With --enumerate, compares on every short
+        sequence of tokens after a few prefixes instead. REFERENCE_DECODER_KINDS=1 in the environment
         also prints how often each outcome occurred.
     reference_decoder.py --decode FILE
         prints the reference's line for the text in FILE.
@@ -27,6 +28,7 @@ Usage:
 
 import argparse
 import bisect
+import itertools
 import os
 import random
 import struct
@@ -1384,6 +1386,34 @@ def generate(seed, count):
 # The comparison.
 
 
+# Every short sequence of tokens after each prefix: structure, string bodies
+# and number spellings, as (tokens, prefixes, longest sequence, suffixes).
+ENUMERATIONS = [
+    ([b"{", b"}", b"[", b"]", b",", b":", b'"require"', b'"require-dev"',
+      b'"x"', b"1", b" ", b"\n", b"-", b'"', b"n"],
+     [b"", b'{"x":', b'{"require":', b"[", b'{"require":1,"require-dev":',
+      b"[1,", b'{"require":{"a":[', b'{"x":{"a":['], 4, [b""]),
+    ([b"\xc3\xa9", b"\r", b"\t", b"\xef\xbb\xbf", b"{", b"}", b"]", b",",
+      b'"require"', b"1"],
+     [b"", b'{"x":', b'{"require":', b"[", b"[1,"], 3, [b""]),
+    ([b"\\", b"u", b"d", b"8", b"0", b"c", b'"', b"n", b"\x01", b"\n", b"F",
+      b"\xc3\xa9"],
+     [b'"', b'{"require":{"', b'{"x":"', b'{"requir'], 5, [b""]),
+    ([b"0", b"1", b"9", b"-", b"+", b".", b"e", b"E", b"x"],
+     [b"", b'{"x":', b'{"require":', b"["], 6, [b"", b","]),
+]
+
+
+def enumerate_texts():
+    for tokens, prefixes, longest, suffixes in ENUMERATIONS:
+        for prefix in prefixes:
+            for n in range(longest + 1):
+                for combo in itertools.product(tokens, repeat=n):
+                    middle = b"".join(combo)
+                    for suffix in suffixes:
+                        yield prefix + middle + suffix
+
+
 def run_batch(tool, texts):
     data = b"".join(b"%d\n%s" % (len(t), t) for t in texts)
     proc = subprocess.run([tool], input=data, stdout=subprocess.PIPE,
@@ -1418,6 +1448,9 @@ def main():
     parser.add_argument("--count", type=int, default=4000)
     parser.add_argument("--show", type=int, default=5)
     parser.add_argument("--decode", help="print the reference line for FILE")
+    parser.add_argument("--enumerate", action="store_true",
+                        help="compare on every short token sequence (about"
+                        " seven million texts) instead of generated texts")
     args = parser.parse_args()
     if args.decode:
         with open(args.decode, "rb") as f:
@@ -1434,10 +1467,18 @@ def main():
     mismatches = 0
     total = 0
     kinds = {}
-    for seed in range(args.seed, args.seed + args.seeds):
-        texts = generate(seed, args.count)
-        if seed == args.seed:
-            texts = [text for text, _ in KNOWN] + texts
+    if args.enumerate:
+        everything = list(enumerate_texts())
+        batches = [everything[i:i + 100000]
+                   for i in range(0, len(everything), 100000)]
+    else:
+        batches = []
+        for seed in range(args.seed, args.seed + args.seeds):
+            texts = generate(seed, args.count)
+            if seed == args.seed:
+                texts = [text for text, _ in KNOWN] + texts
+            batches.append(texts)
+    for seed, texts in enumerate(batches, args.seed):
         got = run_batch(args.batch, texts)
         for text, actual in zip(texts, got):
             expected = reference(text)
@@ -1449,8 +1490,9 @@ def main():
                 continue
             mismatches += 1
             if mismatches <= args.show:
-                print("mismatch (seed %d)\n  text:     %s\n  expected: %s\n"
-                      "  got:      %s" % (seed, show_text(text),
+                where = "enumeration" if args.enumerate else "seed %d" % seed
+                print("mismatch (%s)\n  text:     %s\n  expected: %s\n"
+                      "  got:      %s" % (where, show_text(text),
                                           expected.decode("utf-8", "replace"),
                                           actual.decode("utf-8", "replace")))
     print("%d texts, %d mismatches" % (total, mismatches))
