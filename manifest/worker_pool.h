@@ -24,8 +24,12 @@ std::size_t available_processor_count();
 // threads wait for work until the process exits.
 class WorkerPool {
  public:
-  // How many items a worker takes from the source at a time.
-  static constexpr std::size_t kBatchSize = 16;
+  // How many items a worker takes from the source at a time. A directory
+  // listing stalls for a whole buffer refill now and then; a batch this
+  // large keeps the other workers testing through that stall instead of
+  // waiting for the lock (bench/search.sh: 0.57x the sequential loop on
+  // 100,000 entries, against 0.80x with batches of 16).
+  static constexpr std::size_t kBatchSize = 256;
 
   // Returns the process's pool, made on the first call with one thread per
   // available processor. A forked child makes its own on its first call,
