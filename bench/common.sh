@@ -10,6 +10,15 @@ runs=${RUNS:-300}
 rounds=${ROUNDS:-10}
 mkdir -p "$work" "$bin"
 
+# PRIORITY=1 raises the scheduling priority of this session's autogroup
+# while measuring (root only), so that other work on a shared machine
+# disturbs the ratios less; the old priority is put back on exit.
+if [ "${PRIORITY:-0}" = 1 ] && [ -w /proc/self/autogroup ]; then
+  old_nice=$(sed -n 's/.*nice //p' /proc/self/autogroup)
+  echo -15 >/proc/self/autogroup
+  trap 'echo "$old_nice" >/proc/self/autogroup' EXIT
+fi
+
 if [ ! -x "$tabrake" ]; then
   echo "no tabrake at $tabrake: build it, or set TABRAKE=path" >&2
   exit 2
