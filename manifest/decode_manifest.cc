@@ -519,9 +519,6 @@ struct Reader {
     if (--budget == 0) return fail_at(kRecursionLimit);
     ++p;
     JsonObject object;
-    // Room for a typical section at once, instead of four doublings that
-    // each move every member.
-    object.members.reserve(kInitialMembers);
     for (bool first = true;; first = false) {
       skip_whitespace();
       if (at_end()) return fail_at_end(kEofObject);
@@ -535,6 +532,9 @@ struct Reader {
       }
       if (peek() != '"') return fail_at(kKeyMustBeString);
       ++p;
+      // Room for a typical section at once, instead of four doublings that
+      // each move every member; an empty object allocates nothing.
+      if (first) object.members.reserve(kInitialMembers);
       JsonMember& member = object.members.emplace_back();
       if (!parse_string(member.name)) return false;
       skip_whitespace();
