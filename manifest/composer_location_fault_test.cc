@@ -137,7 +137,7 @@ TEST_F(LocationFault, EntriesChangingDuringTheSearchGiveSoundResults) {
   write_file(".stable/composer.json", "{}");
   make_dirs("keep");
   write_file("keep/composer.json", "{}");
-  // Fillers make each listing long enough for the churn to happen during it.
+  // Fillers make each search long enough for the churn to happen during it.
   for (int i = 0; i < 2000; ++i) {
     ASSERT_TRUE(touch("filler" + std::to_string(i))) << std::strerror(errno);
   }
