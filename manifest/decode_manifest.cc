@@ -58,7 +58,7 @@ constexpr std::string_view kInvalidTypeSuffix =
     ", expected struct ComposerModules";
 
 // The members an object has room for before it first grows.
-constexpr std::size_t kInitialMembers = 16;
+constexpr std::size_t kInitialMembers = 64;
 
 // Arrays and objects of the top-level value and of decoded values may open
 // this many levels deep, minus one.
@@ -165,6 +165,10 @@ void append_utf8(std::string& out, std::uint32_t code_point) {
   out.append(bytes, length);
 }
 
+// Objects up to this many members are sorted into a new array; larger ones
+// in place, which saves memory (a 100,000-name "require" peaks 6 MB lower).
+constexpr std::size_t kSortByCopyUpTo = 1024;
+
 // Marks a member that a later one of the same name replaces.
 constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
 
@@ -219,6 +223,21 @@ void sort_members(std::vector<JsonMember>& members) {
               const int order = compare_names(a, b);
               return order != 0 ? order < 0 : a.index < b.index;
             });
+  if (members.size() <= kSortByCopyUpTo) {
+    // A small object is rebuilt in order, one move per member; the cycles
+    // below cost a swap per member but no second array.
+    std::vector<JsonMember> sorted;
+    sorted.reserve(members.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      // Equal names sort in text order: the last of a run is the one kept.
+      if (i + 1 < keys.size() && compare_names(keys[i], keys[i + 1]) == 0) {
+        continue;
+      }
+      sorted.push_back(std::move(members[keys[i].index]));
+    }
+    members = std::move(sorted);
+    return;
+  }
   // Each member moves straight to its place, the last of each run of equal
   // names (text order within the run) being the one kept; moving along the
   // cycles of the permutation needs no second array of members.
@@ -532,7 +551,7 @@ struct Reader {
       }
       if (peek() != '"') return fail_at(kKeyMustBeString);
       ++p;
-      // Room for a typical section at once, instead of four doublings that
+      // Room for a typical section at once, instead of six doublings that
       // each move every member; an empty object allocates nothing.
       if (first) object.members.reserve(kInitialMembers);
       JsonMember& member = object.members.emplace_back();
