@@ -1,5 +1,5 @@
-# Draws bench/scaling.png from the tables of bench/scaling.sh. Both panels
-# are log-log: a line of slope 1 is linear growth.
+# Draws bench/scaling.png from the tables of bench/scaling.sh (in `dir`).
+# Both panels are log-log, where the dotted line of slope 1 is linear growth.
 set terminal pngcairo size 1200,500 font ",10"
 set output out
 set multiplot layout 1,2
@@ -10,18 +10,21 @@ set key top left
 set title "Decode time against manifest size"
 set xlabel "manifest bytes"
 set ylabel "ms per decode"
-plot decode using (strstrt(strcol(1), "skipped/") && strstrt(strcol(1), "tabrake") ? $2 : 1/0):($3 * 1e3) \
+plot dir."/decode_skipped_tabrake.tsv" using 2:($3 * 1e3) \
        with linespoints title "tabrake, skipped member", \
-     decode using (strstrt(strcol(1), "require/") && strstrt(strcol(1), "tabrake") ? $2 : 1/0):($3 * 1e3) \
+     dir."/decode_require_tabrake.tsv" using 2:($3 * 1e3) \
        with linespoints title "tabrake, require names", \
-     decode using (strstrt(strcol(1), "skipped/") && strstrt(strcol(1), "rapidjson") ? $2 : 1/0):($3 * 1e3) \
+     dir."/decode_skipped_rapidjson_reader.tsv" using 2:($3 * 1e3) \
        with linespoints dashtype 2 title "RapidJSON Reader, skipped member", \
-     decode using (strstrt(strcol(1), "require/") && strstrt(strcol(1), "rapidjson") ? $2 : 1/0):($3 * 1e3) \
-       with linespoints dashtype 2 title "RapidJSON Reader, require names"
+     dir."/decode_require_rapidjson_reader.tsv" using 2:($3 * 1e3) \
+       with linespoints dashtype 2 title "RapidJSON Reader, require names", \
+     [1e4:1e8] x / 1e6 with lines dashtype 4 lw 1.5 lc rgb "#777777" title "linear (1 GB/s)"
 
 set title "Search time against entries (no match)"
 set xlabel "entries in the working directory"
 set ylabel "ms per run (whole process)"
-plot search using 1:2 with linespoints title "tabrake", \
-     search using 1:3 with linespoints dashtype 2 title "sequential readdir + stat (C)"
+plot dir."/scaling_search.tsv" using 1:2 with linespoints title "tabrake", \
+     dir."/scaling_search.tsv" using 1:3 with linespoints dashtype 2 \
+       title "sequential readdir + stat (C)", \
+     [1e3:1e6] x * 2e-3 with lines dashtype 4 lw 1.5 lc rgb "#777777" title "linear (2 µs per entry)"
 unset multiplot

@@ -31,7 +31,7 @@ for n in $sizes; do
   read -r floor mine _ <<<"$result"
   echo "$n $mine $floor" >>"$work/scaling_search.tsv"
 done
-cd "$data/.."
+cd "$data/../.."
 
 echo "## Decode time against manifest size"
 echo
@@ -51,8 +51,13 @@ grep -v '^#' "$work/scaling_search.tsv" | while read -r n mine floor; do
   echo "| $n | $mine | $floor | $(python3 -c "print(f'{$mine / $floor:.2f}x')") |"
 done
 
-gnuplot -e "decode='$work/scaling_decode.tsv'" \
-  -e "search='$work/scaling_search.tsv'" -e "out='$PWD/scaling.png'" \
-  scaling.gp
+# One file per curve, so that gnuplot joins each curve's points.
+for kind in skipped require; do
+  for reader in tabrake rapidjson_reader; do
+    grep "^scale/$kind/.*/$reader " "$work/scaling_decode.tsv" \
+      >"$work/decode_${kind}_$reader.tsv" || true
+  done
+done
+gnuplot -e "dir='$work'" -e "out='$PWD/bench/scaling.png'" bench/scaling.gp
 echo
 echo "plot: bench/scaling.png"
