@@ -3,8 +3,11 @@
 // and a line and column inside the text; a success must keep object members
 // in byte order, survive whitespace around it, and fail at the end of the
 // text when cut short.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -188,6 +191,90 @@ void check_member_order(const JsonValue& value, std::string_view input) {
   }
 }
 
+// The number literal at the start of `text`, by the JSON grammar; empty
+// when none stands there.
+std::string_view number_literal(std::string_view text) {
+  std::size_t i = 0;
+  auto digits = [&] {
+    std::size_t start = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > start;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (!digits()) return {};
+  std::size_t end = i;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    if (!digits()) return text.substr(0, end);
+    end = i;
+  }
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (digits()) end = i;
+  }
+  return text.substr(0, end);
+}
+
+// The significant digits of a plain decimal: no sign, point, or leading
+// and trailing zeros.
+std::size_t significant_digits(std::string_view decimal) {
+  std::string digits;
+  for (char c : decimal) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return 0;
+  return digits.find_last_not_of('0') - first + 1;
+}
+
+// The fewest digits that printf's rounding needs for `value` to read back.
+std::size_t nearest_shortest_digits(double value) {
+  for (int precision = 0; precision < 17; ++precision) {
+    char buffer[64];
+    snprintf(buffer, sizeof buffer, "%.*e", precision, value);
+    if (strtod(buffer, nullptr) == value) {
+      return static_cast<std::size_t>(precision) + 1;
+    }
+  }
+  return 17;
+}
+
+// Checks how a top-level number is described: an integer as written, a
+// double in full, without exponent, reading back to the literal's value,
+// with no more digits than needed.
+void check_number_description(std::string_view text, std::string_view base,
+                              std::string_view input) {
+  constexpr std::string_view kInteger = "invalid type: integer `";
+  constexpr std::string_view kDouble = "invalid type: floating point `";
+  std::string_view literal = number_literal(
+      text.substr(std::min(text.size(), text.find_first_not_of(kWhitespace))));
+  if (base.starts_with(kInteger)) {
+    std::string_view shown = base.substr(kInteger.size());
+    shown = shown.substr(0, shown.find('`'));
+    check(shown == literal, "an integer is shown as written", base, input);
+    return;
+  }
+  if (!base.starts_with(kDouble)) return;
+  std::string shown(base.substr(kDouble.size()));
+  shown.resize(shown.find('`'));
+  check(shown.find_first_not_of("-.0123456789") == std::string::npos &&
+            !shown.ends_with('.') && !shown.starts_with('.'),
+        "a double is shown in full, without exponent", base, input);
+  // Past 15 digits the conversion of the literal is the decoder's choice.
+  std::string_view mantissa = literal.substr(0, literal.find_first_of("eE"));
+  if (std::count_if(mantissa.begin(), mantissa.end(),
+                    [](char c) { return c >= '0' && c <= '9'; }) > 15) {
+    return;
+  }
+  double value = strtod(std::string(literal).c_str(), nullptr);
+  double read_back = strtod(shown.c_str(), nullptr);
+  check(std::memcmp(&value, &read_back, sizeof value) == 0,
+        "a double's digits read back to the literal's value", base, input);
+  check(significant_digits(shown) <= nearest_shortest_digits(value),
+        "a double is shown with the fewest digits", base, input);
+}
+
 // Checks a failure's message and returns its parts.
 Message check_failure(std::string_view text, const std::string& message,
                       bool utf8, std::string_view input) {
@@ -204,6 +291,7 @@ Message check_failure(std::string_view text, const std::string& message,
   }
   check(message.find('\n') == std::string::npos, "the message is one line",
         message, input);
+  check_number_description(text, parts->base, input);
   if (utf8) {
     for (unsigned char c : message) {
       check(c >= 0x20, "no control byte in the message", message, input);
