@@ -165,12 +165,19 @@ TEST_F(ManifestReadFault, TruncatedAndRewrittenWhileBeingRead) {
     for (int round = 0; round < 200; ++round) {
       Result<std::string> text = read_manifest("composer.json");
       ASSERT_TRUE(text) << text.error().message;
-      // Whatever was read is what the file held at some moment: a prefix of
-      // the manifest, never bytes that were not written.
-      ASSERT_TRUE(full.starts_with(*text))
-          << text->size() << " bytes that are not a prefix";
+      // Every byte read is the manifest's own byte at that offset, or a zero:
+      // a read that overlaps a truncation may see the kernel clear the tail
+      // of the page that was cut. Never a byte from anywhere else.
+      ASSERT_LE(text->size(), full.size());
+      for (std::size_t i = 0; i < text->size(); ++i) {
+        ASSERT_TRUE((*text)[i] == full[i] || (*text)[i] == '\0')
+            << "byte " << i << " of " << text->size() << " was never written";
+      }
+      // Only the whole manifest decodes (its final line feed may be missing).
+      const bool whole =
+          full.starts_with(*text) && text->size() >= full.size() - 1;
       Result<ComposerModules> record = decode_manifest(*text);
-      ASSERT_EQ(record.has_value(), text->size() >= full.size() - 1)
+      ASSERT_EQ(record.has_value(), whole)
           << text->size() << " bytes of " << full.size();
       complete += record.has_value();
     }
