@@ -16,18 +16,18 @@ TEST(IsValidUtf8, AcceptsWellFormedAndRejectsIllFormed) {
   const Case cases[] = {
       {""sv, true},
       {"composer.json"sv, true},
-      {"\xC3\xA9"sv, true},                  // U+00E9
-      {"\xE2\x80\xA8"sv, true},              // U+2028
-      {"\xF0\x9F\x98\x80"sv, true},          // U+1F600
-      {"\xF4\x8F\xBF\xBF"sv, true},          // U+10FFFF
+      {"\xC3\xA9"sv, true},          // U+00E9
+      {"\xE2\x80\xA8"sv, true},      // U+2028
+      {"\xF0\x9F\x98\x80"sv, true},  // U+1F600
+      {"\xF4\x8F\xBF\xBF"sv, true},  // U+10FFFF
       {"\x00"sv, true},
-      {"\xC3"sv, false},                     // cut short
-      {"\xC0\xAF"sv, false},                 // overlong
-      {"\xE0\x80\xAF"sv, false},             // overlong
-      {"\xED\xA0\x80"sv, false},             // surrogate U+D800
-      {"\xF4\x90\x80\x80"sv, false},         // above U+10FFFF
+      {"\xC3"sv, false},              // cut short
+      {"\xC0\xAF"sv, false},          // overlong
+      {"\xE0\x80\xAF"sv, false},      // overlong
+      {"\xED\xA0\x80"sv, false},      // surrogate U+D800
+      {"\xF4\x90\x80\x80"sv, false},  // above U+10FFFF
       {"\xFF"sv, false},
-      {"\x80"sv, false},                     // lone continuation
+      {"\x80"sv, false},                            // lone continuation
       {"abcdefghijklmnopqrstuvwxyz\xC3"sv, false},  // after the fast path
       {"abcdefghijklmnop\xE2\x82"sv, false},
   };
