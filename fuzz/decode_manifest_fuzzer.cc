@@ -18,6 +18,7 @@
 #include "fuzz/fuzz_check.h"
 #include "manifest/decode_manifest.h"
 #include "manifest/utf8.h"
+#include "tests/decoding_messages.h"
 
 namespace tabrake::fuzz {
 namespace {
@@ -25,37 +26,8 @@ namespace {
 // The whitespace that may surround a manifest's value.
 constexpr std::string_view kWhitespace = " \t\n\r";
 
-// Every base message that is not composed from a value.
-constexpr std::string_view kFixedMessages[] = {
-    "EOF while parsing a value",
-    "EOF while parsing a list",
-    "EOF while parsing an object",
-    "EOF while parsing a string",
-    "expected `:`",
-    "expected `,` or `]`",
-    "expected `,` or `}`",
-    "expected ident",
-    "expected value",
-    "invalid escape",
-    "invalid number",
-    "number out of range",
-    "control character (\\u0000-\\u001F) found while parsing a string",
-    "key must be a string",
-    "lone leading surrogate in hex escape",
-    "trailing comma",
-    "trailing characters",
-    "unexpected end of hex escape",
-    "recursion limit exceeded",
-    "missing field `require`",
-    "missing field `require-dev`",
-    "duplicate field `require`",
-    "duplicate field `require-dev`",
-    "invalid length 0, expected struct ComposerModules with 2 elements",
-    "invalid length 1, expected struct ComposerModules with 2 elements",
-};
-
 bool known_base_message(std::string_view base) {
-  for (std::string_view fixed : kFixedMessages) {
+  for (std::string_view fixed : test_util::kFixedDecodingMessages) {
     if (base == fixed) return true;
   }
   // The invalid-type message describes the top-level value.

@@ -360,22 +360,45 @@ struct Reader {
     return complete;
   }
 
+  // Opens the next member of an object, top-level or decoded: skips
+  // whitespace, the comma before every member but the first, and the
+  // opening quote of the name. Sets `closed` instead when the "}" comes
+  // next, which is left for the caller.
+  bool open_member(bool first, bool& closed) {
+    skip_whitespace();
+    if (at_end()) return fail_at_end(kEofObject);
+    if (peek() == '}') {
+      closed = true;
+      return true;
+    }
+    if (!first) {
+      if (peek() != ',') return fail_at(kExpectedCommaOrBrace);
+      ++p;
+      skip_whitespace();
+      if (at_end()) return fail_at_end(kEofValue);
+      if (peek() == '}') return fail_at(kTrailingComma);
+    }
+    if (peek() != '"') return fail_at(kKeyMustBeString);
+    ++p;
+    return true;
+  }
+
+  // Reads the colon after a member's name, skipped members' included.
+  bool read_colon() {
+    skip_whitespace();
+    if (at_end()) return fail_at_end(kEofObject);
+    if (peek() != ':') return fail_at(kExpectedColon);
+    ++p;
+    return true;
+  }
+
   bool read_object_form_members(ComposerModules& record) {
     bool have_require = false;
     bool have_require_dev = false;
     for (bool first = true;; first = false) {
-      skip_whitespace();
-      if (at_end()) return fail_at_end(kEofObject);
-      if (peek() == '}') break;
-      if (!first) {
-        if (peek() != ',') return fail_at(kExpectedCommaOrBrace);
-        ++p;
-        skip_whitespace();
-        if (at_end()) return fail_at_end(kEofValue);
-        if (peek() == '}') return fail_at(kTrailingComma);
-      }
-      if (peek() != '"') return fail_at(kKeyMustBeString);
-      ++p;
+      bool closed = false;
+      if (!open_member(first, closed)) return false;
+      if (closed) break;
       // A name without escapes is compared where it stands; only one with
       // escapes is decoded first, so a long name costs no allocation.
       std::string_view name;
@@ -398,10 +421,7 @@ struct Reader {
         have_require_dev = true;
         section = &record.require_dev;
       }
-      skip_whitespace();
-      if (at_end()) return fail_at_end(kEofObject);
-      if (peek() != ':') return fail_at(kExpectedColon);
-      ++p;
+      if (!read_colon()) return false;
       if (section == nullptr ? !skip_value() : !parse_value(*section)) {
         return false;
       }
@@ -539,27 +559,15 @@ struct Reader {
     ++p;
     JsonObject object;
     for (bool first = true;; first = false) {
-      skip_whitespace();
-      if (at_end()) return fail_at_end(kEofObject);
-      if (peek() == '}') break;
-      if (!first) {
-        if (peek() != ',') return fail_at(kExpectedCommaOrBrace);
-        ++p;
-        skip_whitespace();
-        if (at_end()) return fail_at_end(kEofValue);
-        if (peek() == '}') return fail_at(kTrailingComma);
-      }
-      if (peek() != '"') return fail_at(kKeyMustBeString);
-      ++p;
+      bool closed = false;
+      if (!open_member(first, closed)) return false;
+      if (closed) break;
       // Room for a typical section at once, instead of six doublings that
       // each move every member; an empty object allocates nothing.
       if (first) object.members.reserve(kInitialMembers);
       JsonMember& member = object.members.emplace_back();
       if (!parse_string(member.name)) return false;
-      skip_whitespace();
-      if (at_end()) return fail_at_end(kEofObject);
-      if (peek() != ':') return fail_at(kExpectedColon);
-      ++p;
+      if (!read_colon()) return false;
       if (!parse_value(member.value)) return false;
     }
     ++p;
@@ -879,11 +887,7 @@ struct Reader {
         if (at_end()) return fail_at_end(kEofObject);
         if (peek() != '"') return fail_at(kKeyMustBeString);
         ++p;
-        if (!skip_string()) return false;
-        skip_whitespace();
-        if (at_end()) return fail_at_end(kEofObject);
-        if (peek() != ':') return fail_at(kExpectedColon);
-        ++p;
+        if (!skip_string() || !read_colon()) return false;
       }
     }
   }

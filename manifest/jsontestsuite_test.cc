@@ -15,37 +15,10 @@
 
 #include "manifest/decode_manifest.h"
 #include "manifest/utf8.h"
+#include "tests/decoding_messages.h"
 
 namespace tabrake {
 namespace {
-
-constexpr std::string_view kBaseMessages[] = {
-    "EOF while parsing a value",
-    "EOF while parsing a list",
-    "EOF while parsing an object",
-    "EOF while parsing a string",
-    "expected `:`",
-    "expected `,` or `]`",
-    "expected `,` or `}`",
-    "expected ident",
-    "expected value",
-    "invalid escape",
-    "invalid number",
-    "number out of range",
-    "control character (\\u0000-\\u001F) found while parsing a string",
-    "key must be a string",
-    "lone leading surrogate in hex escape",
-    "trailing comma",
-    "trailing characters",
-    "unexpected end of hex escape",
-    "recursion limit exceeded",
-    "missing field `require`",
-    "missing field `require-dev`",
-    "duplicate field `require`",
-    "duplicate field `require-dev`",
-    "invalid length 0, expected struct ComposerModules with 2 elements",
-    "invalid length 1, expected struct ComposerModules with 2 elements",
-};
 
 // Returns true when `digits` is a decimal number without leading zeros.
 bool is_decimal(std::string_view digits) {
@@ -67,8 +40,9 @@ void expect_well_formed(const std::string& message, std::string_view text) {
   const bool invalid_type = base.starts_with("invalid type: ") &&
                             base.ends_with(", expected struct ComposerModules");
   EXPECT_TRUE(invalid_type ||
-              std::find(std::begin(kBaseMessages), std::end(kBaseMessages),
-                        base) != std::end(kBaseMessages));
+              std::find(std::begin(test_util::kFixedDecodingMessages),
+                        std::end(test_util::kFixedDecodingMessages),
+                        base) != std::end(test_util::kFixedDecodingMessages));
   EXPECT_EQ(message.find('\n'), std::string::npos);
 
   const std::string_view suffix = std::string_view(message).substr(
