@@ -15,7 +15,7 @@ std::vector<std::string> matching_packages(const JsonValue& section,
   if (select_all) names.reserve(object->members.size());
   for (const JsonMember& member : object->members) {
     if (select_all || (!member.name.empty() && member.name.starts_with(word))) {
-      names.push_back(member.name);
+      names.emplace_back(member.name);
     }
   }
   return names;

@@ -3,17 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tabrake {
 namespace {
 
 // A section whose members are already in byte order, as the decoder holds
-// them.
-JsonValue object_of(std::vector<std::string> names) {
+// them. The names borrow from the literals.
+JsonValue object_of(const std::vector<std::string_view>& names) {
   JsonObject object;
-  for (std::string& name : names) {
-    object.members.push_back(JsonMember{std::move(name), JsonValue{nullptr}});
+  for (const std::string_view name : names) {
+    object.members.push_back(JsonMember{name, JsonValue{nullptr}});
   }
   return JsonValue{std::move(object)};
 }
@@ -56,14 +57,14 @@ TEST(MatchingPackages, SelectsByWholeWordOrPrefix) {
 
 TEST(MatchingPackages, OnlyObjectsContributeNames) {
   JsonArray array;
-  array.push_back(JsonValue{std::string("a/b")});
+  array.push_back(JsonValue{std::string_view("a/b")});
   const JsonValue kSections[] = {
       JsonValue{nullptr},
       JsonValue{true},
       JsonValue{std::uint64_t{42}},
       JsonValue{std::int64_t{-1}},
       JsonValue{1.5},
-      JsonValue{std::string("update")},
+      JsonValue{std::string_view("update")},
       JsonValue{array},
       object_of({}),
   };

@@ -181,7 +181,7 @@ struct SortKey {
   std::size_t index;
 };
 
-std::uint64_t big_endian_word(const std::string& name, std::size_t offset) {
+std::uint64_t big_endian_word(std::string_view name, std::size_t offset) {
   unsigned char bytes[8] = {};
   if (offset < name.size()) {
     std::memcpy(bytes, name.data() + offset,
@@ -193,7 +193,7 @@ std::uint64_t big_endian_word(const std::string& name, std::size_t offset) {
                                                     : word;
 }
 
-// Sorts members by name as unsigned bytes (std::string's order) and keeps
+// Sorts members by name as unsigned bytes (std::string_view's order) and keeps
 // the last of each run of equal names, which is the last one in the text.
 // Keys are sorted, not members: a key compares in two integer steps nearly
 // always, where a name would be a memcmp through a pointer, and each member
@@ -253,8 +253,8 @@ void sort_members(std::vector<JsonMember>& members) {
     // Follow the cycle through i: whatever stands at i belongs elsewhere.
     while (target[i] != i && target[i] != kNoPlace) {
       const std::size_t j = target[i];
-      // Member by member: std::string and std::variant swap in place.
-      members[i].name.swap(members[j].name);
+      // Member by member: the variant swaps in place.
+      std::swap(members[i].name, members[j].name);
       members[i].value.value.swap(members[j].value.value);
       std::swap(target[i], target[j]);
     }
@@ -267,13 +267,20 @@ void sort_members(std::vector<JsonMember>& members) {
 // the byte offset that places it, and returns false; every caller passes
 // the false straight up.
 struct Reader {
-  explicit Reader(std::string_view text)
-      : begin(text.data()), p(text.data()), end(text.data() + text.size()) {}
+  Reader(std::string_view text, StringArena& strings)
+      : begin(text.data()),
+        p(text.data()),
+        end(text.data() + text.size()),
+        strings(strings) {}
 
   const char* const begin;
   const char* p;  // the reading offset, as a pointer into the text
   const char* const end;
   int budget = kNestingBudget;
+  // Where decoded strings and member names are kept.
+  StringArena& strings;
+  // A string with escapes is resolved here before it is stored.
+  std::string unescaped;
 
   // The failure: its base message and the offset k of its position.
   std::string message;
@@ -493,11 +500,9 @@ struct Reader {
         if (!parse_literal("false")) return false;
         out.value = false;
         return true;
-      case '"': {
+      case '"':
         ++p;
-        // The string is read where it will be held: no move afterwards.
-        return parse_string(out.value.emplace<std::string>());
-      }
+        return parse_string(out.value.emplace<std::string_view>());
       case '[':
         return parse_array(out);
       case '{':
@@ -574,6 +579,23 @@ struct Reader {
     ++budget;
     sort_members(object.members);
     out.value = std::move(object);
+    return true;
+  }
+
+  // Reads the body of a string after its opening quote, through the
+  // closing quote, and stores it in the arena.
+  bool parse_string(std::string_view& out) {
+    // Nearly every string has no escape and is copied straight across.
+    const char* const stop = find_string_stop(p, end);
+    if (stop != end && *stop == '"') [[likely]] {
+      out = strings.store(
+          std::string_view(p, static_cast<std::size_t>(stop - p)));
+      p = stop + 1;
+      return true;
+    }
+    unescaped.clear();
+    if (!parse_string(unescaped)) return false;
+    out = strings.store(unescaped);
     return true;
   }
 
@@ -995,8 +1017,8 @@ void append_position(std::string& message, std::string_view text,
 }  // namespace
 
 Result<ComposerModules> decode_manifest(std::string_view text) {
-  Reader reader(text);
   ComposerModules record;
+  Reader reader(text, record.strings);
   if (reader.decode(record)) return record;
   std::string message = std::move(reader.message);
   append_position(message, text, reader.failure_offset);

@@ -9,10 +9,13 @@
 
 namespace tabrake {
 
-// The decoded manifest: its two dependency sections, each held whole.
+// The decoded manifest: its two dependency sections, each held whole. Their
+// strings and member names borrow from `strings`, which the record owns, so
+// a record may be moved but not copied.
 struct ComposerModules {
   JsonValue require;      // the "require" member (array form: 1st element)
   JsonValue require_dev;  // the "require-dev" member (array form: 2nd)
+  StringArena strings;
 };
 
 // Decodes the whole manifest text, byte-order mark and all: a top-level

@@ -36,8 +36,8 @@ std::string render(const JsonValue& value) {
           return std::string(buffer,
                              std::to_chars(buffer, buffer + 32, v).ptr) +
                  "d";
-        } else if constexpr (std::is_same_v<T, std::string>) {
-          return '"' + v + '"';
+        } else if constexpr (std::is_same_v<T, std::string_view>) {
+          return '"' + std::string(v) + '"';
         } else if constexpr (std::is_same_v<T, JsonArray>) {
           std::string out = "[";
           for (const JsonValue& element : v) {
@@ -49,7 +49,8 @@ std::string render(const JsonValue& value) {
           std::string out = "{";
           for (const JsonMember& member : v.members) {
             if (out.size() > 1) out += ',';
-            out += '"' + member.name + "\":" + render(member.value);
+            out +=
+                '"' + std::string(member.name) + "\":" + render(member.value);
           }
           return out + "}";
         }

@@ -187,6 +187,17 @@ void append_integer(std::string& out, Integer value) {
 
 }  // namespace
 
+void StringArena::grow(std::size_t size) {
+  // Blocks double up to a limit, so that a few of them hold any record;
+  // the unused tail of a block is never touched.
+  std::size_t block_size = next_block_size_;
+  if (next_block_size_ < kLargestBlockSize) next_block_size_ *= 2;
+  if (block_size < size) block_size = size;
+  blocks_.push_back(std::make_unique_for_overwrite<char[]>(block_size));
+  next_ = blocks_.back().get();
+  end_ = next_ + block_size;
+}
+
 std::string describe_value(const JsonValue& value) {
   std::string out;
   std::visit(
@@ -205,7 +216,7 @@ std::string describe_value(const JsonValue& value) {
           out = "floating point `";
           append_shortest_decimal(out, v);
           out += '`';
-        } else if constexpr (std::is_same_v<T, std::string>) {
+        } else if constexpr (std::is_same_v<T, std::string_view>) {
           out = "string ";
           append_quoted(out, v);
         } else if constexpr (std::is_same_v<T, JsonArray>) {

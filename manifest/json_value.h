@@ -3,7 +3,10 @@
 #ifndef TABRAKE_MANIFEST_JSON_VALUE_H_
 #define TABRAKE_MANIFEST_JSON_VALUE_H_
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,16 +31,67 @@ struct JsonObject {
 // One of the six kinds of JSON value. Numbers keep the kind their literal
 // asks for: an unsigned 64-bit integer when it has no sign, fraction or
 // exponent and fits; a signed one for a negative integer that fits; a
-// finite double otherwise.
+// finite double otherwise. A string borrows its bytes, which a decoded
+// value keeps in the `StringArena` of its record.
 struct JsonValue {
   std::variant<std::nullptr_t, bool, std::uint64_t, std::int64_t, double,
-               std::string, JsonArray, JsonObject>
+               std::string_view, JsonArray, JsonObject>
       value;
 };
 
+// A member's name borrows its bytes as a string value does.
 struct JsonMember {
-  std::string name;
+  std::string_view name;
   JsonValue value;
+};
+
+// Holds the bytes of decoded strings and member names, so that a record of
+// many names makes a few large blocks instead of one per name. Bytes once
+// stored never move: they stay where they are when the arena itself is
+// moved, and until it is destroyed. Move-only, since a copy could not tell
+// which borrowed bytes were its own.
+class StringArena {
+ public:
+  StringArena() = default;
+  StringArena(StringArena&& other) noexcept
+      : blocks_(std::move(other.blocks_)),
+        next_(std::exchange(other.next_, nullptr)),
+        end_(std::exchange(other.end_, nullptr)),
+        next_block_size_(
+            std::exchange(other.next_block_size_, kFirstBlockSize)) {}
+  StringArena& operator=(StringArena&& other) noexcept {
+    blocks_ = std::move(other.blocks_);
+    next_ = std::exchange(other.next_, nullptr);
+    end_ = std::exchange(other.end_, nullptr);
+    next_block_size_ = std::exchange(other.next_block_size_, kFirstBlockSize);
+    return *this;
+  }
+
+  // Returns a copy of `bytes` that lives as long as the arena. The empty
+  // string takes no room, and nothing is allocated until the first byte.
+  std::string_view store(std::string_view bytes) {
+    if (bytes.size() > static_cast<std::size_t>(end_ - next_)) {
+      grow(bytes.size());
+    }
+    char* const copy = next_;
+    if (!bytes.empty()) {
+      std::memcpy(copy, bytes.data(), bytes.size());
+      next_ += bytes.size();
+    }
+    return std::string_view(copy, bytes.size());
+  }
+
+ private:
+  // Starts a new block with room for at least `size` bytes.
+  void grow(std::size_t size);
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* next_ = nullptr;  // free room of the last block: [next_, end_)
+  char* end_ = nullptr;
+  std::size_t next_block_size_ = kFirstBlockSize;
+
+  static constexpr std::size_t kFirstBlockSize = 64 * 1024;
+  static constexpr std::size_t kLargestBlockSize = 4 * 1024 * 1024;
 };
 
 // Returns `value`'s object if it is one, otherwise nullptr. The pointer

@@ -52,7 +52,8 @@ void dump(const JsonValue& value, std::string& out) {
     std::memcpy(&bits, d, sizeof bits);
     std::snprintf(buffer, sizeof buffer, "d:%016" PRIx64, bits);
     out += buffer;
-  } else if (const std::string* s = std::get_if<std::string>(&value.value)) {
+  } else if (const std::string_view* s =
+                 std::get_if<std::string_view>(&value.value)) {
     dump_string(*s, out);
   } else if (const JsonArray* a = std::get_if<JsonArray>(&value.value)) {
     out += '[';
