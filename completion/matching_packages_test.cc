@@ -56,8 +56,8 @@ TEST(MatchingPackages, SelectsByWholeWordOrPrefix) {
 }
 
 TEST(MatchingPackages, OnlyObjectsContributeNames) {
-  JsonArray array;
-  array.push_back(JsonValue{std::string_view("a/b")});
+  JsonArray array(1);
+  array[0].value = std::string_view("a/b");
   const JsonValue kSections[] = {
       JsonValue{nullptr},
       JsonValue{true},
