@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -147,6 +148,42 @@ TEST(DecodeManifest, ObjectsSortLongNamesAndNamesWithNulBytes) {
     rendered += '"' + name + "\":" + std::to_string(value) + "u";
   }
   EXPECT_EQ(outcome(text), rendered + "} | {}");
+}
+
+// The record holds copies of its names and strings: the text may be
+// overwritten and freed before the record is read, and the record moved.
+// Two thousand members fill more than one block of the record's strings and
+// are sorted along the permutation's cycles.
+TEST(DecodeManifest, RecordOutlivesItsText) {
+  auto text = std::make_unique<std::string>(R"({"require":{)");
+  std::map<std::string, std::string> expected;
+  for (int i = 2000; i-- > 0;) {
+    std::string name = "vendor-";
+    name.append(std::to_string(i * 7919 % 2000));
+    name.append("/a-package-name-past-the-small-buffer");
+    std::string version = "^";
+    version.append(std::to_string(i)).append(".0");
+    // Every third name is escaped, and decoded on the slow path.
+    const bool escaped = i % 3 == 0;
+    text->append("\"").append(name).append(escaped ? "\\u002Fx" : "");
+    text->append("\":\"").append(version).append("\",");
+    expected[escaped ? name + "/x" : name] = version;
+  }
+  *text += R"("":[""]},"require-dev":{"k":"v"}})";
+  std::string require = R"({"":[""])";
+  for (const auto& [name, version] : expected) {
+    require.append(",\"").append(name).append("\":\"");
+    require.append(version).append("\"");
+  }
+  require += '}';
+
+  Result<ComposerModules> record = decode_manifest(*text);
+  ASSERT_TRUE(record) << record.error().message;
+  text->assign(text->size(), '#');
+  text.reset();
+  ComposerModules moved = std::move(*record);
+  EXPECT_EQ(render(moved.require), require);
+  EXPECT_EQ(render(moved.require_dev), R"({"k":"v"})");
 }
 
 TEST(DecodeManifest, ResolvesStringEscapes) {
