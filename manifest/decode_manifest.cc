@@ -1018,6 +1018,8 @@ void append_position(std::string& message, std::string_view text,
 
 Result<ComposerModules> decode_manifest(std::string_view text) {
   ComposerModules record;
+  // A decoded string is never longer than the text it was read from.
+  record.strings.expect_at_most(text.size());
   Reader reader(text, record.strings);
   if (reader.decode(record)) return record;
   std::string message = std::move(reader.message);

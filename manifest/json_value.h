@@ -67,6 +67,15 @@ class StringArena {
     return *this;
   }
 
+  // Says that at most `total` bytes will be stored in all, so that a small
+  // record takes one block of just that size (fewer fresh pages to touch).
+  // Takes effect only before the first block is made.
+  void expect_at_most(std::size_t total) {
+    if (blocks_.empty() && total < next_block_size_) {
+      next_block_size_ = total > 0 ? total : 1;
+    }
+  }
+
   // Returns a copy of `bytes` that lives as long as the arena. The empty
   // string takes no room, and nothing is allocated until the first byte.
   std::string_view store(std::string_view bytes) {
