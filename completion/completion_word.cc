@@ -26,17 +26,6 @@ std::optional<std::uint64_t> parse_cursor(std::string_view text) {
   return value;
 }
 
-// Decodes the character that starts at `p`, which lies in well-formed UTF-8,
-// and advances `p` past it.
-char32_t next_code_point(const unsigned char*& p) {
-  unsigned char c = *p++;
-  if (c < 0x80) return c;
-  int trailing = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
-  char32_t value = c & (0x3F >> trailing);
-  for (int i = 0; i < trailing; ++i) value = (value << 6) | (*p++ & 0x3F);
-  return value;
-}
-
 // True for the 25 characters with the Unicode White_Space property.
 bool is_word_separator(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
@@ -72,27 +61,25 @@ std::optional<std::string> completion_word(const char* comp_point,
 
   // One pass over the first `cursor` characters, remembering the last run
   // of characters between separators; the rest of the line is never read.
-  const auto* begin = reinterpret_cast<const unsigned char*>(line.data());
-  const unsigned char* end = begin + line.size();
-  const unsigned char* p = begin;
-  const unsigned char* word_begin = nullptr;  // start of the current run
+  std::size_t offset = 0;
+  std::size_t word_begin = std::string_view::npos;  // start of the current run
   std::string_view last_word;
-  for (std::uint64_t taken = 0; taken < *cursor && p < end; ++taken) {
-    const unsigned char* start = p;
-    if (is_word_separator(next_code_point(p))) {
-      if (word_begin != nullptr) {
-        last_word =
-            std::string_view(reinterpret_cast<const char*>(word_begin),
-                             static_cast<std::size_t>(start - word_begin));
-        word_begin = nullptr;
+  for (std::uint64_t taken = 0; taken < *cursor && offset < line.size();
+       ++taken) {
+    const std::size_t start = offset;
+    char32_t code_point;
+    offset += decode_code_point(line.substr(offset), code_point);
+    if (is_word_separator(code_point)) {
+      if (word_begin != std::string_view::npos) {
+        last_word = line.substr(word_begin, start - word_begin);
+        word_begin = std::string_view::npos;
       }
-    } else if (word_begin == nullptr) {
+    } else if (word_begin == std::string_view::npos) {
       word_begin = start;
     }
   }
-  if (word_begin != nullptr) {
-    last_word = std::string_view(reinterpret_cast<const char*>(word_begin),
-                                 static_cast<std::size_t>(p - word_begin));
+  if (word_begin != std::string_view::npos) {
+    last_word = line.substr(word_begin, offset - word_begin);
   }
   if (last_word.empty()) return std::nullopt;
   return std::string(last_word);

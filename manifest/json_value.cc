@@ -14,58 +14,16 @@
 #include <variant>
 
 #include "manifest/printable.h"
+#include "manifest/utf8.h"
 
 namespace tabrake {
 namespace {
-
-constexpr char32_t kReplacementCharacter = 0xFFFD;
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Decodes the UTF-8 sequence at the front of `bytes` (not empty) into
-// `code_point` and returns its length. An ill-formed sequence yields U+FFFD
-// for its first byte alone, so that every input makes progress.
-std::size_t next_code_point(std::string_view bytes, char32_t& code_point) {
-  const auto byte = [&](std::size_t i) {
-    return static_cast<unsigned char>(bytes[i]);
-  };
-  const unsigned char lead = byte(0);
-  code_point = kReplacementCharacter;
-  if (lead < 0x80) {
-    code_point = lead;
-    return 1;
-  }
-  std::size_t length = 0;
-  unsigned char low = 0x80;   // bounds of the second byte, which exclude
-  unsigned char high = 0xBF;  // overlong forms, surrogates and > U+10FFFF
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 1;
-  }
-  if (bytes.size() < length || byte(1) < low || byte(1) > high) return 1;
-  char32_t value = lead & (0xFF >> (length + 1));
-  for (std::size_t i = 1; i < length; ++i) {
-    if (!is_continuation(byte(i))) return 1;
-    value = (value << 6) | (byte(i) & 0x3F);
-  }
-  code_point = value;
-  return length;
-}
 
 void append_quoted(std::string& out, std::string_view text) {
   out += '"';
   while (!text.empty()) {
     char32_t code_point;
-    const std::size_t length = next_code_point(text, code_point);
+    const std::size_t length = decode_code_point(text, code_point);
     switch (code_point) {
       case '"':
         out += "\\\"";
