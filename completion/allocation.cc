@@ -1,11 +1,14 @@
 // The global allocation functions for the tabrake executable: memory comes
-// from malloc, and when there is none left the process says how much it
-// asked for and aborts. Linked into the executable only, so tests keep the
-// library's own behaviour.
+// from malloc, large blocks on huge pages where the kernel has them, and
+// when there is none left the process says how much it asked for and
+// aborts. Linked into the executable only, so tests keep the library's own
+// behaviour.
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -36,9 +39,29 @@ namespace {
   abort();
 }
 
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+
+// Asks for the whole 2 MiB pages inside a large block to be backed by huge
+// pages. Such a block (a large manifest's text, the members of a big
+// section) is filled right away, and every fresh 4 KiB page costs a fault:
+// for a 10 MB manifest those faults took half of the run. One fault per
+// 2 MiB removes them; the block's ends stay on small pages, so no memory is
+// mapped beyond the block. Only advice: where huge pages are off or
+// exhausted, nothing changes.
+void advise_huge_pages(void* block, std::size_t size) {
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+  if (last > first) {
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+}
+
 void* allocate(std::size_t size) {
   void* p = malloc(size == 0 ? 1 : size);
   if (p == nullptr) allocation_failed(size);
+  // Below two huge pages a block may hold no whole one.
+  if (size >= 2 * kHugePage) advise_huge_pages(p, size);
   return p;
 }
 
