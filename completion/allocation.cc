@@ -60,8 +60,7 @@ void advise_huge_pages(void* block, std::size_t size) {
 void* allocate(std::size_t size) {
   void* p = malloc(size == 0 ? 1 : size);
   if (p == nullptr) allocation_failed(size);
-  // Below two huge pages a block may hold no whole one.
-  if (size >= 2 * kHugePage) advise_huge_pages(p, size);
+  if (size >= kHugePage) advise_huge_pages(p, size);
   return p;
 }
 

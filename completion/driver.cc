@@ -103,11 +103,9 @@ Result<void> main() {
     if (!text) return std::unexpected(std::move(text.error()));
   }
 
-  Result<ComposerModules> modules = decode_manifest(*text);
+  // The record takes the text over and borrows its names from it.
+  Result<ComposerModules> modules = decode_manifest(std::move(*text));
   if (!modules) return std::unexpected(std::move(modules.error()));
-  // The record refers to nothing in the text: a large manifest's bytes are
-  // given back before the name lists are built, which lowers the peak.
-  *text = std::string();
 
   // Both lists are complete before the first line is written, so a failed
   // run never leaves a partial list behind.

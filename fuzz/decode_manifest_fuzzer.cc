@@ -305,6 +305,11 @@ void check_input(std::string_view text) {
   Result<ComposerModules> second = decode_manifest(text);
   check(first.has_value() == second.has_value(), "deterministic outcome", "",
         text);
+  // The record that takes the text over, as the program decodes, borrows
+  // its strings from it and must hold the same.
+  Result<ComposerModules> taken = decode_manifest(std::string(text));
+  check(first.has_value() == taken.has_value(), "taken text: same outcome",
+        "", text);
 
   // A blank in front moves every position on the first line by one column
   // and changes nothing else.
@@ -317,6 +322,8 @@ void check_input(std::string_view text) {
   if (!first) {
     check(first.error().message == second.error().message,
           "deterministic message", first.error().message, text);
+    check(taken.error().message == first.error().message,
+          "taken text: same message", taken.error().message, text);
     Message parts = check_failure(text, first.error().message, utf8, text);
     Message moved =
         check_failure(shifted, after_blank.error().message, utf8, text);
@@ -329,6 +336,7 @@ void check_input(std::string_view text) {
   }
 
   check(same_record(*first, *second), "deterministic record", "", text);
+  check(same_record(*first, *taken), "taken text: same record", "", text);
   check(same_record(*first, *after_blank), "a leading blank keeps the record",
         "", text);
   std::size_t start = text.find_first_not_of(kWhitespace);

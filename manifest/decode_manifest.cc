@@ -267,11 +267,12 @@ void sort_members(std::vector<JsonMember>& members) {
 // the byte offset that places it, and returns false; every caller passes
 // the false straight up.
 struct Reader {
-  Reader(std::string_view text, StringArena& strings)
+  Reader(std::string_view text, StringArena& strings, bool borrow_from_text)
       : begin(text.data()),
         p(text.data()),
         end(text.data() + text.size()),
-        strings(strings) {}
+        strings(strings),
+        borrow_from_text(borrow_from_text) {}
 
   const char* const begin;
   const char* p;  // the reading offset, as a pointer into the text
@@ -279,6 +280,9 @@ struct Reader {
   int budget = kNestingBudget;
   // Where decoded strings and member names are kept.
   StringArena& strings;
+  // Whether the text lives in `strings`, so that a string without escapes
+  // can borrow its bytes where they stand.
+  const bool borrow_from_text;
   // A string with escapes is resolved here before it is stored.
   std::string unescaped;
 
@@ -583,13 +587,13 @@ struct Reader {
   }
 
   // Reads the body of a string after its opening quote, through the
-  // closing quote, and stores it in the arena.
+  // closing quote, and keeps it in the arena.
   bool parse_string(std::string_view& out) {
-    // Nearly every string has no escape and is copied straight across.
+    // Nearly every string has no escape: its body is the decoded string.
     const char* const stop = find_string_stop(p, end);
     if (stop != end && *stop == '"') [[likely]] {
-      out = strings.store(
-          std::string_view(p, static_cast<std::size_t>(stop - p)));
+      const std::string_view body(p, static_cast<std::size_t>(stop - p));
+      out = borrow_from_text ? body : strings.store(body);
       p = stop + 1;
       return true;
     }
@@ -1014,17 +1018,34 @@ void append_position(std::string& message, std::string_view text,
   message += std::to_string(k - line_start);
 }
 
+// Decodes `text` into `record`, whose arena holds the strings; with
+// `borrow_from_text` the arena also holds `text` itself.
+Result<ComposerModules> decode_into(ComposerModules& record,
+                                    std::string_view text,
+                                    bool borrow_from_text) {
+  Reader reader(text, record.strings, borrow_from_text);
+  if (reader.decode(record)) return std::move(record);
+  std::string message = std::move(reader.message);
+  append_position(message, text, reader.failure_offset);
+  return std::unexpected(Error{std::move(message)});
+}
+
 }  // namespace
 
 Result<ComposerModules> decode_manifest(std::string_view text) {
   ComposerModules record;
   // A decoded string is never longer than the text it was read from.
   record.strings.expect_at_most(text.size());
-  Reader reader(text, record.strings);
-  if (reader.decode(record)) return record;
-  std::string message = std::move(reader.message);
-  append_position(message, text, reader.failure_offset);
-  return std::unexpected(Error{std::move(message)});
+  return decode_into(record, text, false);
+}
+
+Result<ComposerModules> decode_manifest(std::string&& text) {
+  ComposerModules record;
+  // Only strings with escapes are copied, and each is shorter than the
+  // text it was read from.
+  record.strings.expect_at_most(text.size());
+  const std::string_view kept = record.strings.keep(std::move(text));
+  return decode_into(record, kept, true);
 }
 
 }  // namespace tabrake

@@ -2,6 +2,7 @@
 #ifndef TABRAKE_MANIFEST_DECODE_MANIFEST_H_
 #define TABRAKE_MANIFEST_DECODE_MANIFEST_H_
 
+#include <string>
 #include <string_view>
 
 #include "manifest/error.h"
@@ -10,8 +11,9 @@
 namespace tabrake {
 
 // The decoded manifest: its two dependency sections, each held whole. Their
-// strings and member names borrow from `strings`, which the record owns, so
-// a record may be moved but not copied.
+// strings and member names borrow from `strings`, which the record owns (the
+// text it was decoded from included, when it took that over), so a record
+// may be moved but not copied.
 struct ComposerModules {
   JsonValue require;      // the "require" member (array form: 1st element)
   JsonValue require_dev;  // the "require-dev" member (array form: 2nd)
@@ -23,8 +25,13 @@ struct ComposerModules {
 // checked and ignored) or an array of exactly those two values. Returns the
 // record, never a partial one, or an error whose message is the base message
 // followed by " at line L column C". Keeps nothing of `text` after it
-// returns.
+// returns: the record holds copies of its strings.
 Result<ComposerModules> decode_manifest(std::string_view text);
+
+// Decodes as above a text that the record takes over, so that strings
+// without escapes (nearly all of them) borrow their bytes from it instead
+// of being copied. The record owns the text; a failure releases it.
+Result<ComposerModules> decode_manifest(std::string&& text);
 
 }  // namespace tabrake
 

@@ -46,20 +46,23 @@ struct JsonMember {
 };
 
 // Holds the bytes of decoded strings and member names, so that a record of
-// many names makes a few large blocks instead of one per name. Bytes once
-// stored never move: they stay where they are when the arena itself is
+// many names makes a few large blocks instead of one per name, and may keep
+// a whole text whose bytes strings borrow in place. Bytes once stored or
+// kept never move: they stay where they are when the arena itself is
 // moved, and until it is destroyed. Move-only, since a copy could not tell
 // which borrowed bytes were its own.
 class StringArena {
  public:
   StringArena() = default;
   StringArena(StringArena&& other) noexcept
-      : blocks_(std::move(other.blocks_)),
+      : kept_(std::move(other.kept_)),
+        blocks_(std::move(other.blocks_)),
         next_(std::exchange(other.next_, nullptr)),
         end_(std::exchange(other.end_, nullptr)),
         next_block_size_(
             std::exchange(other.next_block_size_, kFirstBlockSize)) {}
   StringArena& operator=(StringArena&& other) noexcept {
+    kept_ = std::move(other.kept_);
     blocks_ = std::move(other.blocks_);
     next_ = std::exchange(other.next_, nullptr);
     end_ = std::exchange(other.end_, nullptr);
@@ -74,6 +77,16 @@ class StringArena {
     if (blocks_.empty() && total < next_block_size_) {
       next_block_size_ = total > 0 ? total : 1;
     }
+  }
+
+  // Takes `text` and returns a view of its bytes, which live as long as the
+  // arena; strings may borrow any part of them. An arena keeps one text:
+  // keeping another would release the first under its borrowers.
+  std::string_view keep(std::string text) {
+    // The text is held through a pointer because a short one sits inside
+    // the string object itself, which would move with the arena.
+    kept_ = std::make_unique<std::string>(std::move(text));
+    return *kept_;
   }
 
   // Returns a copy of `bytes` that lives as long as the arena. The empty
@@ -94,6 +107,7 @@ class StringArena {
   // Starts a new block with room for at least `size` bytes.
   void grow(std::size_t size);
 
+  std::unique_ptr<std::string> kept_;
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* next_ = nullptr;  // free room of the last block: [next_, end_)
   char* end_ = nullptr;

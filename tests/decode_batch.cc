@@ -112,7 +112,9 @@ int run() {
       std::fputs("decode_batch: record shorter than its length\n", stderr);
       return 1;
     }
-    Result<ComposerModules> modules = decode_manifest(rest.substr(0, size));
+    // Decoded as the program does, from a text the record takes over.
+    Result<ComposerModules> modules =
+        decode_manifest(std::string(rest.substr(0, size)));
     rest.remove_prefix(size);
     line.clear();
     if (modules) {
