@@ -80,15 +80,23 @@ bool tabrake_decode(std::string_view text) {
   return decode_manifest(text).has_value();
 }
 
+// The program's own call: the record takes the text over and borrows its
+// strings from it. Timed by run_taking_reader, without the copy.
+bool tabrake_decode_taken(std::string_view text) {
+  return decode_manifest(std::string(text)).has_value();
+}
+
 bool tabrake_utf8(std::string_view text) { return is_valid_utf8(text); }
 
 struct Implementation {
   const char* name;
   Reader read;
+  bool takes_text = false;  // timed on a fresh copy of the text per call
 };
 
 constexpr Implementation kDecoders[] = {
     {"tabrake", tabrake_decode},
+    {"tabrake_taken", tabrake_decode_taken, true},
     {"rapidjson_reader", rapidjson_reader},
     {"rapidjson_reader_sse2", rapidjson_reader_sse2},
     {"rapidjson_document", rapidjson_document},
@@ -148,12 +156,13 @@ bool load(const std::string& path, Text* text) {
   return true;
 }
 
-// One timed reader on one text. Reports bytes per second, and from one
-// untimed call the allocations (operator new) and the peak of live heap
-// bytes that a call needs. Memory freed in a call may have been allocated
-// before counting began, so the live count may dip below zero; the peak is
-// what the call added.
-void run_reader(benchmark::State& state, const Text* text, Reader read) {
+// Counts the allocations (operator new) and the peak of live heap bytes of
+// one untimed call into the benchmark's counters. Memory freed in a call may
+// have been allocated before counting began, so the live count may dip below
+// zero; the peak is what the call added. False when the reader rejects the
+// text.
+bool count_allocations(benchmark::State& state, const Text* text,
+                       Reader read) {
   g_allocations.store(0);
   g_live_bytes.store(0);
   g_peak_bytes.store(0);
@@ -162,17 +171,39 @@ void run_reader(benchmark::State& state, const Text* text, Reader read) {
   g_counting.store(false);
   if (!accepted) {
     state.SkipWithError("the reader rejects this input");
-    return;
+    return false;
   }
+  state.counters["allocs"] = static_cast<double>(g_allocations.load());
+  state.counters["heap_KiB"] =
+      static_cast<double>(g_peak_bytes.load()) / 1024.0;
+  return true;
+}
+
+// One timed reader on one text, reported in bytes per second.
+void run_reader(benchmark::State& state, const Text* text, Reader read) {
+  if (!count_allocations(state, text, read)) return;
   for (auto _ : state) {
     bool ok = read(text->view());
     benchmark::DoNotOptimize(ok);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(text->size));
-  state.counters["allocs"] = static_cast<double>(g_allocations.load());
-  state.counters["heap_KiB"] =
-      static_cast<double>(g_peak_bytes.load()) / 1024.0;
+}
+
+// As run_reader, for tabrake_taken: each call gets its own copy of the
+// text, made outside the timing, as the program hands over the text it read.
+void run_taking_reader(benchmark::State& state, const Text* text,
+                       Reader read) {
+  if (!count_allocations(state, text, read)) return;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string copy(text->view());
+    state.ResumeTiming();
+    bool ok = decode_manifest(std::move(copy)).has_value();
+    benchmark::DoNotOptimize(ok);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(text->size));
 }
 
 // Keeps the best time of each benchmark (over repetitions) and its counters
@@ -316,8 +347,12 @@ int run(int argc, char** argv) {
       auto unit = text.size < 100000 ? benchmark::kMicrosecond
                                      : benchmark::kMillisecond;
       for (const Implementation& reader : kDecoders) {
+        // Pausing the clock for each copy would swamp a call of a few
+        // microseconds; the typical manifest is measured the copying way.
+        if (reader.takes_text && text.size < 100000) continue;
         benchmark::RegisterBenchmark(
-            decode_name(input.name, reader.name).c_str(), run_reader, &text,
+            decode_name(input.name, reader.name).c_str(),
+            reader.takes_text ? run_taking_reader : run_reader, &text,
             reader.read)
             ->Unit(unit);
       }
