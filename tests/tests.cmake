@@ -25,7 +25,7 @@ target_sources(tabrake_cli_tests PRIVATE tests/run_process.cc)
 
 # The real-shell tests drive bash, zsh and fish through a pseudo-terminal;
 # the package test builds the Debian package of this build tree with cpack.
-target_sources(tabrake_cli_tests PRIVATE tests/pty_session.cc)
+target_sources(tabrake_cli_tests PRIVATE tests/pty_session.cc tests/shell_session.cc)
 target_compile_definitions(tabrake_cli_tests PRIVATE
   TABRAKE_BUILD_DIR="${PROJECT_BINARY_DIR}"
   TABRAKE_CPACK="${CMAKE_CPACK_COMMAND}")
