@@ -44,8 +44,6 @@ constexpr std::string_view kTrailingCharacters = "trailing characters";
 constexpr std::string_view kUnexpectedEndOfHexEscape =
     "unexpected end of hex escape";
 constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
-constexpr std::string_view kMissingRequire = "missing field `require`";
-constexpr std::string_view kMissingRequireDev = "missing field `require-dev`";
 constexpr std::string_view kDuplicateRequire = "duplicate field `require`";
 constexpr std::string_view kDuplicateRequireDev =
     "duplicate field `require-dev`";
@@ -437,8 +435,7 @@ struct Reader {
         return false;
       }
     }
-    if (!have_require) return fail_record(kMissingRequire);
-    if (!have_require_dev) return fail_record(kMissingRequireDev);
+    // A section the text lacks stays null.
     return true;
   }
 

@@ -21,8 +21,9 @@ struct ComposerModules {
 };
 
 // Decodes the whole manifest text, byte-order mark and all: a top-level
-// object with the members "require" and "require-dev" (other members are
-// checked and ignored) or an array of exactly those two values. Returns the
+// object with the members "require" and "require-dev", either of which may
+// be missing and is then held as null (other members are checked and
+// ignored), or an array of exactly those two values. Returns the
 // record, never a partial one, or an error whose message is the base message
 // followed by " at line L column C". Keeps nothing of `text` after it
 // returns: the record holds copies of its strings.

@@ -249,15 +249,21 @@ TEST(DecodeManifest, HugeNumberLiteralsReadInOnePass) {
   });
 }
 
+TEST(DecodeManifest, HoldsAMissingSectionAsNull) {
+  check_cases({
+      {"{}", "null | null"},
+      {R"({"require":{}})", "{} | null"},
+      {R"({"require":{}}  )", "{} | null"},
+      {R"({"require-dev":{"a/b":1}})", "null | {\"a/b\":1u}"},
+      {R"({"Require":{},"require-dev":{"a/b":1}})", "null | {\"a/b\":1u}"},
+      // What follows the object is checked as for any manifest.
+      {R"({"require":{}} x)", "trailing characters at line 1 column 16"},
+      {"{} ,", "trailing characters at line 1 column 4"},
+  });
+}
+
 TEST(DecodeManifest, ReportsRecordMessagesAfterTheClosingBracket) {
   check_cases({
-      {"{}", "missing field `require` at line 1 column 2"},
-      {R"({"require":{}})", "missing field `require-dev` at line 1 column 14"},
-      {R"({"require":{}}  )",
-       "missing field `require-dev` at line 1 column 14"},
-      {R"({"require-dev":{}})", "missing field `require` at line 1 column 18"},
-      {R"({"Require":{},"require-dev":{}})",
-       "missing field `require` at line 1 column 31"},
       {R"({"require":{}, "require":{}})",
        "duplicate field `require` at line 1 column 24"},
       {R"({"require":{},"require" :{}})",

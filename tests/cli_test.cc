@@ -205,7 +205,7 @@ TEST_F(Cli, WritesNamesRawInByteOrderPerSection) {
   }
 }
 
-TEST_F(Cli, SectionsThatAreNotObjectsContributeNothing) {
+TEST_F(Cli, SectionsThatAreMissingOrNotObjectsContributeNothing) {
   struct Case {
     const char* manifest;
     const char* out;
@@ -217,6 +217,9 @@ TEST_F(Cli, SectionsThatAreNotObjectsContributeNothing) {
       {R"({"require": {"a/x": 1}, "require-dev": 7})", "a/x\n"},
       {R"({"require": {"a/x": 1}, "require-dev": false})", "a/x\n"},
       {R"({"require": {}, "require-dev": {}})", ""},
+      {R"({"require-dev": {"b/test": 1}})", "b/test\n"},
+      {R"({"name": "a/app", "require": {"a/x": 1}})", "a/x\n"},
+      {"{}", ""},
       {R"([{"a/x": 1}, {"b/y": 1}])", "a/x\nb/y\n"},
   };
   for (const Case& c : kCases) {
@@ -252,7 +255,7 @@ TEST_F(Cli, ManifestHereThatDoesNotDecodeEndsTheRun) {
   };
   constexpr Case kCases[] = {
       {"{", "EOF while parsing an object at line 1 column 1"},
-      {R"({"require": {}})", "missing field `require-dev` at line 1 column 15"},
+      {R"({"require": {}} x)", "trailing characters at line 1 column 17"},
       {"", "EOF while parsing a value at line 1 column 0"},
   };
   for (const Case& c : kCases) {

@@ -29,8 +29,6 @@ inline constexpr std::string_view kFixedDecodingMessages[] = {
     "trailing characters",
     "unexpected end of hex escape",
     "recursion limit exceeded",
-    "missing field `require`",
-    "missing field `require-dev`",
     "duplicate field `require`",
     "duplicate field `require-dev`",
     "invalid length 0, expected struct ComposerModules with 2 elements",

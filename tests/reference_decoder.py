@@ -695,11 +695,6 @@ class Reader:
                     dev = self.value()
                 else:
                     self.skip_value()
-            if record_failure is None:
-                if require is None:
-                    record_failure = "missing field `require`"
-                elif dev is None:
-                    record_failure = "missing field `require-dev`"
         except DecodeError as e:
             failure = e
         # Closing step: moves the offset that record messages are placed at.
@@ -711,7 +706,10 @@ class Reader:
             raise failure
         if record_failure is not None:
             self.fail_after(record_failure)
-        return require, dev
+        # A missing section is held as null.
+        null = ("null", None)
+        return (null if require is None else require,
+                null if dev is None else dev)
 
     def array_form(self):
         self.budget -= 1
@@ -857,9 +855,10 @@ KNOWN = [
      '[d:8000000000000000,d:0000000000000000]'),
     (b"\n\n", "EOF while parsing a value at line 3 column 0"),
     (b"\xef\xbb\xbf{}", "expected value at line 1 column 1"),
-    (b'{"Require":{},"require-dev":{}}',
-     "missing field `require` at line 1 column 31"),
-    (b'{"require":{} }  ', "missing field `require-dev` at line 1 column 15"),
+    (b'{"Require":{},"require-dev":{"a/b":1}}', 'ok null {"a/b":u:1}'),
+    (b'{"require":{} }  ', "ok {} null"),
+    (b"{}", "ok null null"),
+    (b'{"require":{}} x', "trailing characters at line 1 column 16"),
     (b'{"require":{},"require" :{}}',
      "duplicate field `require` at line 1 column 24"),
     (b'{"require":{},"require"}',
