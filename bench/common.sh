@@ -30,11 +30,24 @@ sed 's/.*/"&\\n",/' "$data/typical_update.txt" >"$bin/lines.inc"
 cc -O2 -static -o "$bin/empty" bench/c/empty.c
 cc -O2 -static -I"$bin" -o "$bin/write_lines" bench/c/write_lines.c
 cc -O2 -static -o "$bin/seq_search" bench/c/seq_search.c
+cc -O2 -static -pthread -o "$bin/threads" bench/c/threads.c
 
 # completion_request LINE: exports COMP_LINE and COMP_POINT for a cursor at
 # the end of LINE (ASCII only, so bytes are characters).
 completion_request() {
   export COMP_LINE=$1 COMP_POINT=${#1}
+}
+
+# faults CMD...: the minor page faults of CMD (getrusage's ru_minflt,
+# through GNU time): the same from run to run, give or take one.
+faults() {
+  /usr/bin/time -o "$work/faults" -f %R "$@" >/dev/null 2>&1 || true
+  tail -1 "$work/faults"
+}
+
+# median_faults CMD...: the median of `faults` over 9 runs.
+median_faults() {
+  for _ in 1 2 3 4 5 6 7 8 9; do faults "$@"; done | sort -n | sed -n 5p
 }
 
 # instructions CMD...: the user-space instructions that CMD executes, as

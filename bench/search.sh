@@ -2,8 +2,9 @@
 # Search benchmark: tabrake's threaded search one level down against a
 # sequential readdir + stat loop in C, over a working directory of 100,000
 # entries (no match; the match listed last), and tabrake on a 20-entry
-# directory against the static empty C program. Also counts the threads that
-# each path starts.
+# directory against a static C program that starts and joins one thread per
+# processor. Also counts the page faults and the threads that each path
+# starts.
 #
 #   TABRAKE=build/bench/tabrake RUNS=10 ROUNDS=5 bench/search.sh
 set -euo pipefail
@@ -39,15 +40,18 @@ cd "$data/search/n20_last"
 runs=${RUNS20:-300}
 rounds=${ROUNDS20:-10}
 export WARMUP=50
-row "20 entries, match last" "static empty C" - \
-  "$(compare search_20 "$bin/empty" "$tabrake")"
+row "20 entries, match last" "static C, a thread per processor" 1.15 \
+  "$(compare search_20 "$bin/threads" "$tabrake")"
 
 echo
-echo "## Threads started"
+echo "## Threads started and page faults (median of 9 runs)"
 echo
-echo "| run | clone calls |"
-echo "|---|---|"
-cd "$(dirname "$(ls "$data"/search/n20_last/*/composer.json)")"
-echo "| manifest read directly | $(threads "$tabrake") |"
+echo "| run | clone calls | page faults |"
+echo "|---|---|---|"
 cd "$data/search/n20_last"
-echo "| search (20 entries) | $(threads "$tabrake") |"
+echo "| static C, a thread per processor | $(threads "$bin/threads") | $(median_faults "$bin/threads") |"
+echo "| static empty C | 0 | $(median_faults "$bin/empty") |"
+cd "$(dirname "$(ls "$data"/search/n20_last/*/composer.json)")"
+echo "| tabrake, manifest read directly | $(threads "$tabrake") | $(median_faults "$tabrake") |"
+cd "$data/search/n20_last"
+echo "| tabrake, search (20 entries) | $(threads "$tabrake") | $(median_faults "$tabrake") |"

@@ -4,7 +4,6 @@
 #define TABRAKE_MANIFEST_WORKER_POOL_H_
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,30 +19,29 @@ namespace tabrake {
 // affinity mask, not the machine's core count); at least 1.
 std::size_t available_processor_count();
 
-// A fixed set of detached worker threads. A pool is never destroyed: its
-// threads wait for work until the process exits.
+// A fixed set of detached worker threads, started by the first search with
+// that search already handed to them. A pool is never destroyed: its threads
+// wait for work until the process exits.
 class WorkerPool {
  public:
-  // How many items a worker takes from the source at a time. A directory
-  // listing stalls for a whole buffer refill now and then; a batch this
-  // large keeps the other workers testing through that stall instead of
-  // waiting for the lock (bench/search.sh: 0.57x the sequential loop on
-  // 100,000 entries, against 0.80x with batches of 16).
+  // How many items a worker takes from the source at a time: a directory
+  // listing stalls for a whole buffer refill now and then, and a large batch
+  // keeps the other workers testing through that stall.
   static constexpr std::size_t kBatchSize = 256;
 
-  // Returns the process's pool, made on the first call with one thread per
-  // available processor. A forked child makes its own on its first call,
-  // since it inherits none of its parent's threads.
+  // Returns the process's pool of one thread per available processor, made
+  // on the first call; its threads start with the first search.
   static WorkerPool& process_pool();
 
-  // Starts `thread_count` detached threads. Threads that cannot be started
-  // are left out; with none at all, searches run on the calling thread.
+  // A pool of `thread_count` threads, started by the first search. Threads
+  // that cannot be started are left out; with none at all, searches run on
+  // the calling thread.
   explicit WorkerPool(std::size_t thread_count);
   ~WorkerPool() = delete;
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // The number of threads that were started.
+  // The number of threads the pool has, or will have once they start.
   std::size_t thread_count() const { return threads_; }
 
   // Runs a search on every worker and returns an item for which `test`
@@ -65,16 +63,19 @@ class WorkerPool {
   // Runs `job` once on every worker and returns when all have finished.
   // Calls from several threads take turns.
   void run_on_all(const std::function<void()>& job);
+  // Starts the threads, which find `job_` waiting for them.
+  void start_threads();
 
   std::size_t threads_ = 0;
+  bool started_ = false;  // Guarded by run_mutex_.
 
   std::mutex run_mutex_;  // Held by the one run_on_all() under way.
-  std::mutex mutex_;
-  std::condition_variable work_ready_;
-  std::condition_variable work_done_;
-  const std::function<void()>* job_ = nullptr;  // Guarded by mutex_.
-  std::uint64_t generation_ = 0;                // Guarded by mutex_.
-  std::size_t running_ = 0;                     // Guarded by mutex_.
+  // Set before each new generation is published; read by the workers.
+  const std::function<void()>* job_ = nullptr;
+  // Counts the jobs handed over; a worker waits for it to move on.
+  std::atomic<std::uint32_t> generation_{0};
+  // The workers still in the current job; the last one out wakes the caller.
+  std::atomic<std::uint32_t> running_{0};
 };
 
 template <typename Next, typename Test>
@@ -90,8 +91,9 @@ std::invoke_result_t<Next&> WorkerPool::find_any(Next& next, Test& test) {
   } search;
 
   run_on_all([&] {
+    // Grows to its size at the first draws: a small directory is a batch of
+    // a few names.
     std::vector<Item> batch;
-    batch.reserve(kBatchSize);
     for (;;) {
       batch.clear();
       {
@@ -121,8 +123,8 @@ std::invoke_result_t<Next&> WorkerPool::find_any(Next& next, Test& test) {
       }
     }
   });
-  // run_on_all() returned after every worker left, under mutex_: the match
-  // is ours to read.
+  // run_on_all() returned after every worker left: the match is ours to
+  // read.
   return std::move(search.match);
 }
 
