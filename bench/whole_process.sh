@@ -2,8 +2,8 @@
 # Whole-process benchmark: tabrake on the typical manifest against a static
 # empty C program (a word that selects 2 names) and against a static C
 # program that writes the same 56 lines one write at a time ("update");
-# callgrind instruction counts and peak RSS of each; peak RSS and time on
-# the 10 MB manifests.
+# callgrind instruction counts, page faults and peak RSS of each; peak RSS
+# and time on the 10 MB manifests.
 #
 #   TABRAKE=build/bench/tabrake RUNS=300 ROUNDS=10 bench/whole_process.sh
 set -euo pipefail
@@ -41,17 +41,22 @@ row "update (56 names)" "static C, 56 writes" 1.10 \
   "$(compare update "$bin/write_lines" "$tabrake")"
 
 echo
-echo "## Instructions (callgrind, user space) and peak RSS"
+echo "## Instructions (callgrind, user space), page faults (median of 9 runs) and peak RSS"
 echo
-echo "| program | instructions | x empty | target | peak RSS KiB | target |"
-echo "|---|---|---|---|---|---|"
+echo "| program | instructions | x empty | target | page faults | target | peak RSS KiB | target |"
+echo "|---|---|---|---|---|---|---|---|"
 empty_count=$(instructions "$bin/empty")
-counts() {  # counts LABEL TARGET_X TARGET_KIB CMD...
-  local label=$1 x=$2 kib=$3
-  shift 3
-  local n rss ratio
+counts() {  # counts LABEL TARGET_X FLOOR_FAULTS TARGET_KIB CMD...
+  local label=$1 x=$2 floor_faults=$3 kib=$4
+  shift 4
+  local n rss ratio pf v3=""
   n=$(instructions "$@")
   rss=$(peak_rss "$@")
+  pf=$(median_faults "$@")
+  if [ "$floor_faults" != - ]; then
+    v3="<= $((floor_faults + 3)) "
+    if [ "$pf" -le $((floor_faults + 3)) ]; then v3+=met; else v3+=MISSED; fi
+  fi
   ratio=$(python3 -c "print(f'{$n / $empty_count:.2f}')")
   local v1="" v2=""
   if [ "$x" != - ]; then
@@ -60,14 +65,16 @@ counts() {  # counts LABEL TARGET_X TARGET_KIB CMD...
   if [ "$kib" != - ]; then
     v2=$(python3 -c "print('<= $kib ' + ('met' if $rss <= $kib else 'MISSED'))")
   fi
-  echo "| $label | $n | ${ratio}x | $v1 | $rss | $v2 |"
+  echo "| $label | $n | ${ratio}x | $v1 | $pf | $v3 | $rss | $v2 |"
 }
-counts "static empty C" - - "$bin/empty"
-counts "static C, 56 writes" - - "$bin/write_lines"
+empty_faults=$(median_faults "$bin/empty")
+lines_faults=$(median_faults "$bin/write_lines")
+counts "static empty C" - - - "$bin/empty"
+counts "static C, 56 writes" - - - "$bin/write_lines"
 completion_request "$few"
-counts "tabrake symfony/con" 3 1024 "$tabrake"
+counts "tabrake symfony/con" 3 "$empty_faults" 1024 "$tabrake"
 completion_request "$update"
-counts "tabrake update" - 1024 "$tabrake"
+counts "tabrake update" - "$lines_faults" 1024 "$tabrake"
 
 echo
 echo "## 10 MB manifests: peak RSS (target: file size + 10% + 1 MiB) and time"

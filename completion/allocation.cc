@@ -43,11 +43,11 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 
 // Asks for the whole 2 MiB pages inside a large block to be backed by huge
 // pages. Such a block (a large manifest's text, the members of a big
-// section) is filled right away, and every fresh 4 KiB page costs a fault:
-// for a 10 MB manifest those faults took half of the run. One fault per
-// 2 MiB removes them; the block's ends stay on small pages, so no memory is
-// mapped beyond the block. Only advice: where huge pages are off, nothing
-// changes, and where none is free the kernel falls back to small pages.
+// section) is filled right away, and each first touch of a 4 KiB page is a
+// fault of its own; a huge page takes one fault per 2 MiB. The block's ends
+// stay on small pages, so no memory is mapped beyond the block. Only advice:
+// where huge pages are off, nothing changes, and where none is free the
+// kernel falls back to small pages.
 void advise_huge_pages(void* block, std::size_t size) {
   const auto start = reinterpret_cast<std::uintptr_t>(block);
   const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);

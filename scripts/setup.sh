@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  lld                              # the executable's link order
   libgtest-dev libgmock-dev        # unit and black-box tests
   bash-completion zsh fish util-linux  # real-shell tests; setpriv
   libbenchmark-dev rapidjson-dev libsimdjson-dev nlohmann-json3-dev  # bench/
