@@ -63,21 +63,27 @@ int read_to_end(int fd, std::size_t expected_size, std::string& text) {
 }  // namespace
 
 Result<std::string> read_manifest(const char* path) {
-  int fd;
-  // Opening a FIFO can block and be interrupted by a signal: open again.
-  do {
-    fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  // O_NONBLOCK: a FIFO without a writer opens at once instead of waiting for
+  // one. Regular files read the same either way.
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::unexpected(os_error(errno));
 
-  // The size only sizes the buffer; the file may still grow or shrink, and
-  // files such as those under /proc report none.
-  std::size_t expected_size = 0;
+  // Only a regular file is read: a device such as /dev/zero never ends, and
+  // a FIFO ends only when its writer says so. The size only sizes the
+  // buffer; the file may still grow or shrink, and files such as those under
+  // /proc report none.
   struct stat status;
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
-      status.st_size > 0) {
-    expected_size = static_cast<std::size_t>(status.st_size);
+  if (::fstat(fd, &status) != 0) {
+    int error = errno;
+    ::close(fd);
+    return std::unexpected(os_error(error));
   }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return std::unexpected(Error{std::string(kComposerFileNotFound)});
+  }
+  std::size_t expected_size =
+      status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
   std::string text;
   int error = read_to_end(fd, expected_size, text);
   ::close(fd);

@@ -8,9 +8,11 @@
 
 namespace tabrake {
 
-// Reads the whole file at `path` (relative to the working directory) as
-// UTF-8 text. Fails with the system's error, or with "stream did not
-// contain valid UTF-8".
+// Reads the whole file at `path` (relative to the working directory, links
+// followed) as UTF-8 text. Never waits to open or read. Fails with "Could not
+// find composer file" when `path` is not a regular file (a directory, device,
+// FIFO or socket), with the system's error when it cannot be opened or read,
+// or with "stream did not contain valid UTF-8".
 Result<std::string> read_manifest(const char* path);
 
 // Runs one request: takes the completion word, reads and decodes the

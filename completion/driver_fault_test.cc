@@ -67,12 +67,19 @@ TEST_F(ManifestReadFault, ManifestChangedBetweenTheSearchAndTheRead) {
        "Error: EOF while parsing a value at line 1 column 0"},
       {"removed", [] { ASSERT_EQ(unlink("a/composer.json"), 0); },
        "Error: No such file or directory (os error 2)"},
+      // What the search would say had the change come before it.
       {"replaced by a directory",
        [] {
          ASSERT_EQ(unlink("a/composer.json"), 0);
          ASSERT_EQ(mkdir("a/composer.json", 0755), 0);
        },
-       "Error: Is a directory (os error 21)"},
+       "Error: Could not find composer file"},
+      {"replaced by a FIFO without a writer",
+       [] {
+         ASSERT_EQ(unlink("a/composer.json"), 0);
+         ASSERT_EQ(mkfifo("a/composer.json", 0644), 0);
+       },
+       "Error: Could not find composer file"},
       {"its directory replaced by a file",
        [] {
          remove_tree("a");
@@ -109,7 +116,11 @@ TEST_F(ManifestReadFault, ManifestChangedBetweenTheSearchAndTheRead) {
     ASSERT_TRUE(path) << path.error().message;
     ASSERT_EQ(*path, "a/composer.json");
     ASSERT_NO_FATAL_FAILURE(c.change());
+    // A read that waits on the FIFO ends the test binary with SIGALRM
+    // instead of hanging it.
+    alarm(10);
     EXPECT_EQ(read_and_decode(*path), c.expected);
+    alarm(0);
   }
 }
 

@@ -88,7 +88,9 @@ Result<std::string> get_composer_location() {
   auto test = [](const std::string& name) { return is_candidate(name); };
   std::optional<std::string> match =
       WorkerPool::process_pool().find_any(next_name, test);
-  if (!match) return std::unexpected(Error{"Could not find composer file"});
+  if (!match) {
+    return std::unexpected(Error{std::string(kComposerFileNotFound)});
+  }
   return candidate_path(*match);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -244,6 +245,48 @@ TEST_F(Cli, UnreadableManifestHereFallsBackToTheSearch) {
   ProcessResult result = run_unprivileged(options("16", "composer update "));
   if (!result.setup_error.empty()) GTEST_SKIP() << result.setup_error;
   expect_result(result, success(kAllLines));
+}
+
+TEST_F(Cli, ManifestHereThatIsNotARegularFileIsNeverReadOrWaitedOn) {
+  struct Kind {
+    const char* name;
+    void (*make)(const std::string& path);
+  };
+  const Kind kKinds[] = {
+      {"a link to /dev/zero",
+       [](const std::string& path) {
+         ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0);
+       }},
+      {"a FIFO without a writer",
+       [](const std::string& path) {
+         ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+       }},
+  };
+  for (const Kind& kind : kKinds) {
+    ASSERT_NO_FATAL_FAILURE(kind.make(at("composer.json")));
+    for (bool below : {true, false}) {
+      SCOPED_TRACE(testing::Message()
+                   << kind.name << (below ? ", manifest one level down"
+                                          : ", nothing one level down"));
+      test_util::remove_tree(at("sub"));
+      if (below) {
+        make_dirs(at("sub"));
+        write_file(at("sub/composer.json"), kManifest);
+      }
+      // Killed after a while, so that a run that waits fails instead of
+      // hanging the suite; and with little memory, so that one that reads
+      // without end fails at once instead of taking the machine's.
+      ProcessOptions bounded = options("16", "composer update ");
+      bounded.args = {"--signal=KILL", "10", TABRAKE_BINARY};
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+      bounded.address_space_limit = 64 << 20;
+#endif
+      expect_result(test_util::run_process("/usr/bin/timeout", bounded),
+                    below ? success(kAllLines)
+                          : failure("Could not find composer file"));
+    }
+    ASSERT_EQ(unlink(at("composer.json").c_str()), 0);
+  }
 }
 
 TEST_F(Cli, ManifestHereThatDoesNotDecodeEndsTheRun) {
