@@ -1,23 +1,18 @@
-# Fish completion of Composer package names by tabrake.
+# Fish completion for Composer with tabrake, for a config.fish that sources
+# this file (`source /usr/share/tabrake/tabrake.fish`).
 #
-# Copy it to ~/.config/fish/completions/composer.fish, where it replaces
-# fish's own completion for `composer`, or `source` it from config.fish, where
-# it adds the package names to fish's own.
-
-function __tabrake_composer_complete
-    set -l before (commandline -cp | string collect)
-    set -l current (commandline -ct)
-    set -l previous (commandline -opc)[-1]
-    # tabrake never sees an empty word: after `composer update php ` it would
-    # offer "php" again. Offer nothing for an empty word unless it follows
-    # "update", where tabrake lists every name.
-    if test -z "$current"; and test "$previous" != update
-        return 0
+# The completion itself is composer.fish: fish's own, with the package names
+# of the project answered by tabrake. In a vendor_completions.d directory
+# that fish reads (the Debian package puts it in
+# /usr/share/fish/vendor_completions.d) fish finds it by itself and this
+# file is not needed. Elsewhere this file finds it beside itself, or in
+# ../fish/vendor_completions.d, and puts that directory first on
+# $fish_complete_path, so that fish loads it in place of its own, which it
+# then loads itself.
+set -l here (string replace -r -- '/[^/]*$' '' (status current-filename))
+for dir in $here $here/../fish/vendor_completions.d
+    if test -f $dir/composer.fish
+        contains -- $dir $fish_complete_path; or set -p fish_complete_path $dir
+        break
     end
-    # The text up to the cursor is all tabrake reads; the cursor counts
-    # characters, as `string length` does.
-    COMP_LINE="$before" COMP_POINT=(string length -- "$before") command tabrake 2>/dev/null
 end
-
-complete -c composer -f -a '(__tabrake_composer_complete)'
-complete -c composer.phar -f -a '(__tabrake_composer_complete)'
