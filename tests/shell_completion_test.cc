@@ -1,6 +1,6 @@
-// Completion in real interactive shells: bash, zsh and fish run on a
-// pseudo-terminal with a clean rc file, the test types a command line and
-// Tab, and reads what the shell lists or puts on the line. A shell function
+// Completion in a real interactive bash (zsh and fish have files of their
+// own): bash runs on a pseudo-terminal with a clean rc file, the test types
+// a command line and Tab, and reads what the shell lists or puts on the line. A shell function
 // named composer prints the words it was called with, so pressing Enter shows
 // exactly what completion left on the line.
 #include <sys/stat.h>
@@ -15,7 +15,6 @@ namespace tabrake {
 namespace {
 
 using test_util::bash_listed;
-using test_util::expect_listed;
 using test_util::find_file;
 using test_util::find_program;
 using test_util::kAllNames;
@@ -57,41 +56,6 @@ TEST_F(ShellCompletionTest, BashSnippetListsEveryNameAfterUpdate) {
   EXPECT_EQ(bash_listed(shown_after(*bash, "composer update a/\t\t")),
             (std::vector<std::string>{"a/cache", "a/log"}));
   expect_lines(*bash, kLineCases);
-}
-
-TEST_F(ShellCompletionTest, ZshThroughBashcompinit) {
-  if (find_program("zsh").empty()) GTEST_SKIP() << missing("zsh");
-  std::string snippet = std::string(TABRAKE_SOURCE_DIR) + "/shell/tabrake.zsh";
-  // compinit first, as the snippet asks; and without it, which the snippet
-  // then runs itself.
-  for (std::string init : {"autoload -Uz compinit && compinit -u\n", ""}) {
-    SCOPED_TRACE(init);
-    auto zsh = start_zsh(init + "source '" + snippet + "'\n");
-    ASSERT_NE(zsh, nullptr);
-    // One Tab lists when the word is ambiguous.
-    expect_listed(shown_after(*zsh, "composer update a/\t"),
-                  {"a/cache", "a/log"}, true);
-    expect_listed(shown_after(*zsh, "composer update \t"), kAllNames, true);
-    expect_lines(*zsh, kLineCases);
-  }
-}
-
-TEST_F(ShellCompletionTest, FishCompletionFile) {
-  if (find_program("fish").empty()) GTEST_SKIP() << missing("fish");
-  // Installed as composer.fish first on the completion path, as a user's
-  // ~/.config/fish/completions/composer.fish would be.
-  std::string completions = dir_.path() + "/fish-completions";
-  make_dirs(completions);
-  write_file(completions + "/composer.fish",
-             test_util::read_file(std::string(TABRAKE_SOURCE_DIR) +
-                                  "/shell/tabrake.fish"));
-  auto fish = start_fish("set -g fish_complete_path '" + completions +
-                         "' $fish_complete_path\n");
-  ASSERT_NE(fish, nullptr);
-  expect_listed(shown_after(*fish, "composer update a/\t"),
-                {"a/cache", "a/log"}, false);
-  expect_listed(shown_after(*fish, "composer update \t"), kAllNames, false);
-  expect_lines(*fish, kLineCases);
 }
 
 // The Debian package of this build tree, unpacked: it holds the program,

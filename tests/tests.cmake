@@ -29,6 +29,11 @@ target_sources(tabrake_cli_tests PRIVATE tests/pty_session.cc tests/shell_sessio
 target_compile_definitions(tabrake_cli_tests PRIVATE
   TABRAKE_BUILD_DIR="${PROJECT_BINARY_DIR}"
   TABRAKE_CPACK="${CMAKE_CPACK_COMMAND}")
+# The zsh and fish tables run in one Composer project; their install tests
+# install this build tree under a temporary DESTDIR.
+target_sources(tabrake_cli_tests PRIVATE tests/composer_project.cc)
+target_compile_definitions(tabrake_cli_tests PRIVATE
+  TABRAKE_CMAKE="${CMAKE_COMMAND}")
 
 # The differential test of the decoder: a second decoder in Python decodes
 # thousands of generated texts, and decode_batch decodes the same texts with

@@ -1,0 +1,80 @@
+#include "tests/composer_project.h"
+
+#include <algorithm>
+#include <sstream>
+
+namespace tabrake::test_util {
+
+std::vector<std::string> without(std::vector<std::string> names,
+                                 const std::string& name) {
+  names.erase(std::find(names.begin(), names.end(), name));
+  return names;
+}
+
+std::vector<std::string> listed_words(const std::string& shown,
+                                      const std::string& prompt) {
+  std::vector<std::string> words;
+  std::istringstream lines(shown);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(prompt) != std::string::npos) continue;
+    // zsh draws the line being edited again after the list, with cursor
+    // movements that plain_text drops: it then follows the list's last line.
+    for (const char* command : {"composer ", "composer.phar "}) {
+      line = line.substr(0, line.find(command));
+    }
+    std::istringstream in(line);
+    for (std::string word; in >> word;) words.push_back(word);
+  }
+  return words;
+}
+
+void ComposerProjectTest::SetUp() {
+  ShellSessionTest::SetUp();
+  root_ = dir_.path();
+  write_file(project_ + "/composer.json", kProject);
+  for (const char* dir : {"/app", "/broken", "/blank", "/composer-home",
+                          "/empty"}) {
+    make_dirs(root_ + dir);
+  }
+  write_file(root_ + "/app/composer.json", kApp);
+  write_file(root_ + "/broken/composer.json", "{\"require\": {\"a/b\": }\n");
+  write_file(root_ + "/blank/composer.json",
+             R"({"require": {"acme/big tool": "^1"}, "require-dev": {}})");
+  write_file(root_ + "/composer-home/composer.json", kHome);
+}
+
+void ComposerProjectTest::expect_keystrokes(
+    PtySession& shell, const std::vector<Keystrokes>& rows,
+    const std::string& prompt) {
+  std::vector<std::string> every_name = kProjectPackages;
+  for (const char* name : {"php", "ext-json", "laravel/framework",
+                           "pestphp/pest", "phpstan/phpstan",
+                           "laravel/installer"}) {
+    every_name.push_back(name);
+  }
+  for (const Keystrokes& row : rows) {
+    SCOPED_TRACE(row.typed);
+    if (!row.words.empty()) {
+      EXPECT_EQ(words_after(shell, row.typed), row.words);
+      continue;
+    }
+    std::string shown = shown_after(shell, row.typed);
+    EXPECT_EQ(shown.find("Error"), std::string::npos) << shown;
+    std::vector<std::string> words = listed_words(shown, prompt);
+    auto has = [&words](const std::string& word) {
+      return std::find(words.begin(), words.end(), word) != words.end();
+    };
+    for (const std::string& word : row.listed) {
+      EXPECT_TRUE(has(word)) << word << " is not listed in:\n" << shown;
+    }
+    for (const std::string& name : every_name) {
+      bool expected = std::find(row.listed.begin(), row.listed.end(), name) !=
+                      row.listed.end();
+      if (!expected) {
+        EXPECT_FALSE(has(name)) << name << " is listed in:\n" << shown;
+      }
+    }
+  }
+}
+
+}  // namespace tabrake::test_util

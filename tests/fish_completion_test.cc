@@ -1,0 +1,160 @@
+// Composer completion in a real interactive fish: fish's own composer
+// completions for commands, options and scripts, tabrake for the project's
+// package names. fish reads the first composer.fish along
+// $fish_complete_path, which the tests lay out as fish does: the user's
+// completions, the vendor directory, then fish's own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/composer_project.h"
+
+namespace tabrake {
+namespace {
+
+using test_util::find_program;
+using test_util::Keystrokes;
+using test_util::kProjectPackages;
+using test_util::make_dirs;
+using test_util::missing;
+using test_util::ProcessResult;
+using test_util::run;
+using test_util::without;
+using test_util::write_file;
+
+constexpr const char* kOwnComposer = "/usr/share/fish/completions/composer.fish";
+
+const std::vector<Keystrokes> kKeystrokes = {
+    // fish's own: commands with their descriptions (the first of them: the
+    // pager shows as many as fit), options.
+    {"composer \t", "", {"about", "archive", "browse", "(Short", "information"}},
+    {"composer up\t", "update"},
+    {"composer update\t", "update"},
+    {"composer update --no-\t",
+     "",
+     {"--no-dev", "--no-scripts", "--no-progress", "--no-autoloader"}},
+    // tabrake: the project's names, without the platform packages.
+    {"composer update \t", "", kProjectPackages},
+    {"composer update sym\t", "update|symfony/console"},
+    {"composer update symfony/console \t", "",
+     without(kProjectPackages, "symfony/console")},
+    {"composer upgrade nes\t", "upgrade|nesbot/carbon"},
+    // remove and require keep them.
+    {"composer remove mon\t", "remove|monolog/monolog"},
+    {"composer remove ex\t", "remove|ext-json"},
+    {"composer require ex\t", "require|ext-json"},
+    {"composer -d ../app update \t", "", {"laravel/framework", "pestphp/pest"}},
+    {"composer update -d ../app \t", "", {"laravel/framework", "pestphp/pest"}},
+    {"composer --working-dir=../app remove \t",
+     "",
+     {"laravel/framework", "pestphp/pest", "php"}},
+    {"composer global update \t", "", {"laravel/installer", "phpstan/phpstan"}},
+    {"composer.phar update mon\t", "update|monolog/monolog"},
+    {"composer why-not ph\t", "", {"php", "phpunit/phpunit"}},
+    // One package, then a version: no name after the first.
+    {"composer why-not php \t", "", {}},
+    {"composer show sym\t", "show|symfony/console"},
+    {"composer bump twi\t", "bump|twig/twig"},
+    // A manifest that does not decode: no name, no message, no file.
+    {"composer -d ../broken update \t", "", {}},
+    {"composer -d ../blank update acme\t", "-d|../blank|update|acme/big tool"},
+};
+
+class FishCompletionTest : public test_util::ComposerProjectTest {
+ protected:
+  // Starts fish with `completions` as the vendor directory of the
+  // completion path and Composer's home in ../composer-home.
+  std::unique_ptr<test_util::PtySession> start_completing(
+      const std::string& completions, const std::string& setup = "") {
+    return start_fish("set -gx COMPOSER_HOME '" + root_ + "/composer-home'\n" +
+                      "set -g fish_complete_path '" + home_ +
+                      "/.config/fish/completions' " + completions +
+                      " $__fish_data_dir/completions\n" + setup);
+  }
+};
+
+std::string skip_reason() {
+  if (find_program("fish").empty()) return missing("fish");
+  struct stat status;
+  if (stat(kOwnComposer, &status) != 0) {
+    return missing("fish's own composer completions");
+  }
+  return "";
+}
+
+// The source tree's shell/, quoted for fish.
+const std::string kShellDir = "'" TABRAKE_SOURCE_DIR "/shell'";
+
+TEST_F(FishCompletionTest, Keystrokes) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  auto fish = start_completing(kShellDir);
+  ASSERT_NE(fish, nullptr);
+  expect_keystrokes(*fish, kKeystrokes, "fish-test>");
+  // fish's own reads the scripts with Python.
+  if (find_program("python3").empty()) {
+    GTEST_SKIP() << missing("python3") << " (its scripts row)";
+  }
+  expect_keystrokes(*fish, {{"composer run-script \t", "", {"lint", "test"}}},
+                    "fish-test>");
+}
+
+// Composer's default home, as Composer finds it when COMPOSER_HOME is not
+// set and an XDG_ variable is: $XDG_CONFIG_HOME/composer where it exists,
+// else ~/.composer where that exists.
+TEST_F(FishCompletionTest, GlobalWithoutComposerHome) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  make_dirs(home_ + "/.composer");
+  write_file(home_ + "/.composer/composer.json",
+             R"({"require": {"dot/composer": "*"}, "require-dev": {}})");
+  auto fish = start_completing(kShellDir,
+                               "set -e COMPOSER_HOME\n"
+                               "set -gx XDG_CONFIG_HOME '" + root_ + "/xdg'\n");
+  ASSERT_NE(fish, nullptr);
+  EXPECT_EQ(words_after(*fish, "composer global update \t"),
+            "global|update|dot/composer");
+  make_dirs(root_ + "/xdg/composer");
+  write_file(root_ + "/xdg/composer/composer.json",
+             R"({"require": {"xdg/composer": "*"}, "require-dev": {}})");
+  EXPECT_EQ(words_after(*fish, "composer global update \t"),
+            "global|update|xdg/composer");
+}
+
+// A config.fish that sources the snippet, with only fish's own completions
+// on the path.
+TEST_F(FishCompletionTest, SourcedSnippet) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  auto fish = start_completing("", "source '" + std::string(TABRAKE_SOURCE_DIR) +
+                                       "/shell/tabrake.fish'\n");
+  ASSERT_NE(fish, nullptr);
+  expect_keystrokes(
+      *fish,
+      {{"composer -d ../app update \t", "", {"laravel/framework", "pestphp/pest"}},
+       {"composer update sym\t", "update|symfony/console"},
+       {"composer update --no-d\t", "update|--no-dev"}},
+      "fish-test>");
+}
+
+// Installed under /usr, the completion is in fish's vendor directory.
+TEST_F(FishCompletionTest, InstalledWhereFishFindsIt) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  std::string destdir = root_ + "/installed";
+  ProcessResult installed =
+      run(TABRAKE_CMAKE, {"--install", TABRAKE_BUILD_DIR, "--prefix", "/usr"},
+          {"DESTDIR=" + destdir});
+  ASSERT_EQ(installed.exit_status, 0) << installed.out << installed.err;
+  auto fish =
+      start_completing("'" + destdir + "/usr/share/fish/vendor_completions.d'");
+  ASSERT_NE(fish, nullptr);
+  expect_keystrokes(
+      *fish,
+      {{"composer --working-dir=../app remove \t",
+        "",
+        {"laravel/framework", "pestphp/pest", "php"}},
+       {"composer.phar update --no-d\t", "update|--no-dev"}},
+      "fish-test>");
+}
+
+}  // namespace
+}  // namespace tabrake

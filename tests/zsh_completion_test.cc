@@ -1,0 +1,185 @@
+// Composer completion in a real interactive zsh with compinit: zsh's own
+// _composer for commands, options and scripts, tabrake for the project's
+// package names. One Tab lists where zsh has nothing to insert.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/composer_project.h"
+
+namespace tabrake {
+namespace {
+
+using test_util::find_program;
+using test_util::Keystrokes;
+using test_util::kProjectPackages;
+using test_util::make_dirs;
+using test_util::missing;
+using test_util::ProcessResult;
+using test_util::run;
+using test_util::without;
+using test_util::write_file;
+
+constexpr const char* kOwnComposer =
+    "/usr/share/zsh/functions/Completion/Unix/_composer";
+
+const std::vector<Keystrokes> kKeystrokes = {
+    // zsh's own: commands with their aliases and descriptions, options.
+    {"composer \t",
+     "",
+     {"update", "u", "upgrade", "remove", "require", "run-script", "why-not",
+      "upgrade", "packages", "in", "composer.json"}},
+    {"composer up\t", "", {"update", "upgrade"}},
+    {"composer update\t", "update"},
+    {"composer update --no-\t",
+     "",
+     {"--no-dev", "--no-scripts", "--no-progress", "--no-autoload"}},
+    // tabrake: the project's names, without the platform packages.
+    {"composer update \t", "", kProjectPackages},
+    {"composer update sym\t", "update|symfony/console"},
+    {"composer update symfony/console \t", "",
+     without(kProjectPackages, "symfony/console")},
+    {"composer upgrade nes\t", "upgrade|nesbot/carbon"},
+    // remove keeps them.
+    {"composer remove mon\t", "remove|monolog/monolog"},
+    {"composer remove ex\t", "remove|ext-json"},
+    {"composer -d ../app update \t", "", {"laravel/framework", "pestphp/pest"}},
+    {"composer update -d ../app \t", "", {"laravel/framework", "pestphp/pest"}},
+    {"composer --working-dir=../app remove \t",
+     "",
+     {"laravel/framework", "pestphp/pest", "php"}},
+    {"composer global update \t", "", {"laravel/installer", "phpstan/phpstan"}},
+    {"composer.phar update mon\t", "update|monolog/monolog"},
+    // The first Tab inserts "php", the second lists.
+    {"composer why-not ph\t\t", "", {"php", "phpunit/phpunit"}},
+    {"composer show sym\t", "show|symfony/console"},
+    {"composer bump twi\t", "bump|twig/twig"},
+    // A manifest that does not decode: zsh's own answers, from vendor/.
+    {"composer -d ../broken update \t\t", "-d|../broken|update|psr/log"},
+    {"composer -d ../blank update acme\t", "-d|../blank|update|acme/big tool"},
+};
+
+class ZshCompletionTest : public test_util::ComposerProjectTest {
+ protected:
+  void SetUp() override {
+    ComposerProjectTest::SetUp();
+    make_dirs(root_ + "/broken/vendor/psr/log");
+  }
+
+  // Starts zsh with compinit over `fpath`, zsh's own _composer reachable,
+  // and Composer's home in ../composer-home. Where zsh's own _composer asks
+  // Composer (for the scripts), the real composer answers.
+  std::unique_ptr<test_util::PtySession> start_completing(
+      const std::string& setup) {
+    return start_zsh(
+        "LISTMAX=10000\n"
+        "export COMPOSER_HOME='" + root_ + "/composer-home'\n"
+        "export COMPOSER_ALLOW_SUPERUSER=1\n"
+        // zsh's own would otherwise ask Packagist for every package name.
+        "zstyle ':completion:*:composer:*' fetch-packages no\n"
+        "composer() {\n"
+        "  if [[ $* == *'run-script -l'* ]]; then command composer \"$@\"; "
+        "return; fi\n"
+        "  local IFS='|'; print -r -- \"ARGS:$*:END\"\n"
+        "}\n" +
+        setup);
+  }
+
+  std::string compinit() const {
+    return "autoload -Uz compinit && compinit -u -d '" + root_ +
+           "/zcompdump'\n";
+  }
+};
+
+std::string skip_reason() {
+  if (find_program("zsh").empty()) return missing("zsh");
+  struct stat status;
+  if (stat(kOwnComposer, &status) != 0) return missing("zsh's own _composer");
+  return "";
+}
+
+TEST_F(ZshCompletionTest, Keystrokes) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  auto zsh = start_completing("fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
+                              "/shell' $fpath)\n" + compinit());
+  ASSERT_NE(zsh, nullptr);
+  expect_keystrokes(*zsh, kKeystrokes, "zsh-test");
+  // zsh's own asks the real composer for the scripts.
+  if (find_program("composer").empty()) {
+    GTEST_SKIP() << missing("composer") << " (its scripts row)";
+  }
+  expect_keystrokes(*zsh, {{"composer run-script \t", "", {"lint", "test"}}},
+                    "zsh-test");
+}
+
+// Composer's default home, as Composer finds it when COMPOSER_HOME is not
+// set and an XDG_ variable is: $XDG_CONFIG_HOME/composer where it exists,
+// else ~/.composer where that exists.
+TEST_F(ZshCompletionTest, GlobalWithoutComposerHome) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  make_dirs(home_ + "/.composer");
+  write_file(home_ + "/.composer/composer.json",
+             R"({"require": {"dot/composer": "*"}, "require-dev": {}})");
+  auto zsh = start_completing("fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
+                              "/shell' $fpath)\n" + compinit() +
+                              "unset COMPOSER_HOME\n"
+                              "export XDG_CONFIG_HOME='" + root_ + "/xdg'\n");
+  ASSERT_NE(zsh, nullptr);
+  EXPECT_EQ(words_after(*zsh, "composer global update \t"),
+            "global|update|dot/composer");
+  make_dirs(root_ + "/xdg/composer");
+  write_file(root_ + "/xdg/composer/composer.json",
+             R"({"require": {"xdg/composer": "*"}, "require-dev": {}})");
+  EXPECT_EQ(words_after(*zsh, "composer global update \t"),
+            "global|update|xdg/composer");
+}
+
+// A ~/.zshrc that sources the snippet, with compinit run first or not.
+TEST_F(ZshCompletionTest, SourcedSnippet) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  std::string snippet = std::string(TABRAKE_SOURCE_DIR) + "/shell/tabrake.zsh";
+  for (std::string init : {compinit(), std::string()}) {
+    SCOPED_TRACE(init);
+    auto zsh = start_completing(init + "source '" + snippet + "'\n");
+    ASSERT_NE(zsh, nullptr);
+    expect_keystrokes(
+        *zsh,
+        {{"composer -d ../app update \t", "", {"laravel/framework", "pestphp/pest"}},
+         {"composer update sym\t", "update|symfony/console"},
+         {"composer update --no-d\t", "update|--no-dev"}},
+        "zsh-test");
+  }
+}
+
+// Installed under /usr, the function is in Debian's vendor-completions,
+// which compinit reads before zsh's own functions; under any other prefix
+// in site-functions.
+TEST_F(ZshCompletionTest, InstalledWhereCompinitFindsIt) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  std::string destdir = root_ + "/installed";
+  for (const char* prefix : {"/usr", "/usr/local"}) {
+    ProcessResult installed =
+        run(TABRAKE_CMAKE, {"--install", TABRAKE_BUILD_DIR, "--prefix", prefix},
+            {"DESTDIR=" + destdir});
+    ASSERT_EQ(installed.exit_status, 0) << installed.out << installed.err;
+  }
+  struct stat status;
+  EXPECT_EQ(stat((destdir + "/usr/local/share/zsh/site-functions/"
+                            "_tabrake_composer").c_str(), &status), 0);
+  auto zsh = start_completing("fpath=('" + destdir +
+                              "/usr/share/zsh/vendor-completions' $fpath)\n" +
+                              compinit());
+  ASSERT_NE(zsh, nullptr);
+  expect_keystrokes(
+      *zsh,
+      {{"composer --working-dir=../app remove \t",
+        "",
+        {"laravel/framework", "pestphp/pest", "php"}},
+       {"composer update --no-d\t", "update|--no-dev"}},
+      "zsh-test");
+}
+
+}  // namespace
+}  // namespace tabrake
