@@ -1,8 +1,8 @@
 // Completion in a real interactive bash (zsh and fish have files of their
 // own): bash runs on a pseudo-terminal with a clean rc file, the test types
-// a command line and Tab, and reads what the shell lists or puts on the line. A shell function
-// named composer prints the words it was called with, so pressing Enter shows
-// exactly what completion left on the line.
+// a command line and Tab, and reads what the shell lists or puts on the
+// line. A shell function named composer prints the words it was called
+// with, so pressing Enter shows exactly what completion left on the line.
 #include <sys/stat.h>
 #include <unistd.h>
 
