@@ -5,6 +5,39 @@
 
 namespace tabrake::test_util {
 
+const std::vector<Keystrokes> kKeystrokes = {
+    // The shell's own: commands, options.
+    {"composer \t", "", {"about", "archive", "browse", "depends"}},
+    {"composer update\t", "update"},
+    {"composer update --no-\t", "", {"--no-dev", "--no-scripts", "--no-progress"}},
+    // tabrake: the project's names, without the platform packages.
+    {"composer update \t", "", kProjectPackages},
+    {"composer update sym\t", "update|symfony/console"},
+    {"composer update symfony/console \t", "",
+     without(kProjectPackages, "symfony/console")},
+    {"composer upgrade nes\t", "upgrade|nesbot/carbon"},
+    {"composer show sym\t", "show|symfony/console"},
+    {"composer bump twi\t", "bump|twig/twig"},
+    // remove and why-not keep them.
+    {"composer remove mon\t", "remove|monolog/monolog"},
+    {"composer remove ex\t", "remove|ext-json"},
+    {"composer why-not p\t", "", {"php", "phpunit/phpunit", "psr/log"}},
+    // One package, then a version: no name after the first.
+    {"composer why-not php \t", "", {}},
+    {"composer -d ../app update \t", "", {"laravel/framework", "pestphp/pest"}},
+    {"composer update -d ../app \t", "", {"laravel/framework", "pestphp/pest"}},
+    {"composer --working-dir=../app remove \t",
+     "",
+     {"laravel/framework", "pestphp/pest", "php"}},
+    {"composer global update \t", "", {"laravel/installer", "phpstan/phpstan"}},
+    {"composer.phar update mon\t", "update|monolog/monolog"},
+    // A manifest that does not decode: no name, no message.
+    {"composer -d ../broken update \t", "", {}},
+    {"composer -d ../blank update acme\t", "-d|../blank|update|acme/big tool"},
+};
+
+const Keystrokes kScriptsRow = {"composer run-script \t", "", {"lint", "test"}};
+
 std::vector<std::string> without(std::vector<std::string> names,
                                  const std::string& name) {
   names.erase(std::find(names.begin(), names.end(), name));

@@ -57,6 +57,14 @@ struct Keystrokes {
   std::vector<std::string> listed = {};
 };
 
+// The keystroke table: what zsh and fish both do in the project, each with
+// its own completion for commands, options and scripts and tabrake for the
+// package names. One Tab lists where the shell has nothing to insert. The
+// scripts come from the shell's own completion, which may need a program
+// the machine lacks, so they have a row of their own: kScriptsRow.
+extern const std::vector<Keystrokes> kKeystrokes;
+extern const Keystrokes kScriptsRow;
+
 // The words that a shell's listing shows in `shown` (what shown_after
 // returned), leaving out the lines that hold `prompt` and whatever follows
 // "composer " on a line: those echo the line being typed.

@@ -16,50 +16,21 @@ namespace {
 
 using test_util::find_program;
 using test_util::Keystrokes;
-using test_util::kProjectPackages;
 using test_util::make_dirs;
 using test_util::missing;
 using test_util::ProcessResult;
 using test_util::run;
-using test_util::without;
 using test_util::write_file;
 
 constexpr const char* kOwnComposer = "/usr/share/fish/completions/composer.fish";
 
-const std::vector<Keystrokes> kKeystrokes = {
-    // fish's own: commands with their descriptions (the first of them: the
-    // pager shows as many as fit), options.
-    {"composer \t", "", {"about", "archive", "browse", "(Short", "information"}},
+// What fish's own completions do beyond the common table, and require,
+// where fish's own offers no names.
+const std::vector<Keystrokes> kFishKeystrokes = {
+    {"composer \t", "", {"(Short", "information", "about", "Composer)"}},
     {"composer up\t", "update"},
-    {"composer update\t", "update"},
-    {"composer update --no-\t",
-     "",
-     {"--no-dev", "--no-scripts", "--no-progress", "--no-autoloader"}},
-    // tabrake: the project's names, without the platform packages.
-    {"composer update \t", "", kProjectPackages},
-    {"composer update sym\t", "update|symfony/console"},
-    {"composer update symfony/console \t", "",
-     without(kProjectPackages, "symfony/console")},
-    {"composer upgrade nes\t", "upgrade|nesbot/carbon"},
-    // remove and require keep them.
-    {"composer remove mon\t", "remove|monolog/monolog"},
-    {"composer remove ex\t", "remove|ext-json"},
+    {"composer update --no-\t", "", {"--no-autoloader"}},
     {"composer require ex\t", "require|ext-json"},
-    {"composer -d ../app update \t", "", {"laravel/framework", "pestphp/pest"}},
-    {"composer update -d ../app \t", "", {"laravel/framework", "pestphp/pest"}},
-    {"composer --working-dir=../app remove \t",
-     "",
-     {"laravel/framework", "pestphp/pest", "php"}},
-    {"composer global update \t", "", {"laravel/installer", "phpstan/phpstan"}},
-    {"composer.phar update mon\t", "update|monolog/monolog"},
-    {"composer why-not ph\t", "", {"php", "phpunit/phpunit"}},
-    // One package, then a version: no name after the first.
-    {"composer why-not php \t", "", {}},
-    {"composer show sym\t", "show|symfony/console"},
-    {"composer bump twi\t", "bump|twig/twig"},
-    // A manifest that does not decode: no name, no message, no file.
-    {"composer -d ../broken update \t", "", {}},
-    {"composer -d ../blank update acme\t", "-d|../blank|update|acme/big tool"},
 };
 
 class FishCompletionTest : public test_util::ComposerProjectTest {
@@ -91,13 +62,13 @@ TEST_F(FishCompletionTest, Keystrokes) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
   auto fish = start_completing(kShellDir);
   ASSERT_NE(fish, nullptr);
-  expect_keystrokes(*fish, kKeystrokes, "fish-test>");
+  expect_keystrokes(*fish, test_util::kKeystrokes, "fish-test>");
+  expect_keystrokes(*fish, kFishKeystrokes, "fish-test>");
   // fish's own reads the scripts with Python.
   if (find_program("python3").empty()) {
     GTEST_SKIP() << missing("python3") << " (its scripts row)";
   }
-  expect_keystrokes(*fish, {{"composer run-script \t", "", {"lint", "test"}}},
-                    "fish-test>");
+  expect_keystrokes(*fish, {test_util::kScriptsRow}, "fish-test>");
 }
 
 // Composer's default home, as Composer finds it when COMPOSER_HOME is not

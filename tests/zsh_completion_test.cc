@@ -14,60 +14,28 @@ namespace {
 
 using test_util::find_program;
 using test_util::Keystrokes;
-using test_util::kProjectPackages;
 using test_util::make_dirs;
 using test_util::missing;
 using test_util::ProcessResult;
 using test_util::run;
-using test_util::without;
 using test_util::write_file;
 
 constexpr const char* kOwnComposer =
     "/usr/share/zsh/functions/Completion/Unix/_composer";
 
-const std::vector<Keystrokes> kKeystrokes = {
-    // zsh's own: commands with their aliases and descriptions, options.
+// What zsh's own _composer does beyond the common table.
+const std::vector<Keystrokes> kZshKeystrokes = {
     {"composer \t",
      "",
-     {"update", "u", "upgrade", "remove", "require", "run-script", "why-not",
-      "upgrade", "packages", "in", "composer.json"}},
+     {"update", "u", "upgrade", "--", "packages", "composer.lock"}},
     {"composer up\t", "", {"update", "upgrade"}},
-    {"composer update\t", "update"},
-    {"composer update --no-\t",
-     "",
-     {"--no-dev", "--no-scripts", "--no-progress", "--no-autoload"}},
-    // tabrake: the project's names, without the platform packages.
-    {"composer update \t", "", kProjectPackages},
-    {"composer update sym\t", "update|symfony/console"},
-    {"composer update symfony/console \t", "",
-     without(kProjectPackages, "symfony/console")},
-    {"composer upgrade nes\t", "upgrade|nesbot/carbon"},
-    // remove keeps them.
-    {"composer remove mon\t", "remove|monolog/monolog"},
-    {"composer remove ex\t", "remove|ext-json"},
-    {"composer -d ../app update \t", "", {"laravel/framework", "pestphp/pest"}},
-    {"composer update -d ../app \t", "", {"laravel/framework", "pestphp/pest"}},
-    {"composer --working-dir=../app remove \t",
-     "",
-     {"laravel/framework", "pestphp/pest", "php"}},
-    {"composer global update \t", "", {"laravel/installer", "phpstan/phpstan"}},
-    {"composer.phar update mon\t", "update|monolog/monolog"},
+    {"composer update --no-\t", "", {"--no-autoload"}},
     // The first Tab inserts "php", the second lists.
     {"composer why-not ph\t\t", "", {"php", "phpunit/phpunit"}},
-    {"composer show sym\t", "show|symfony/console"},
-    {"composer bump twi\t", "bump|twig/twig"},
-    // A manifest that does not decode: zsh's own answers, from vendor/.
-    {"composer -d ../broken update \t\t", "-d|../broken|update|psr/log"},
-    {"composer -d ../blank update acme\t", "-d|../blank|update|acme/big tool"},
 };
 
 class ZshCompletionTest : public test_util::ComposerProjectTest {
  protected:
-  void SetUp() override {
-    ComposerProjectTest::SetUp();
-    make_dirs(root_ + "/broken/vendor/psr/log");
-  }
-
   // Starts zsh with compinit over `fpath`, zsh's own _composer reachable,
   // and Composer's home in ../composer-home. Where zsh's own _composer asks
   // Composer (for the scripts), the real composer answers.
@@ -105,13 +73,18 @@ TEST_F(ZshCompletionTest, Keystrokes) {
   auto zsh = start_completing("fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
                               "/shell' $fpath)\n" + compinit());
   ASSERT_NE(zsh, nullptr);
-  expect_keystrokes(*zsh, kKeystrokes, "zsh-test");
+  expect_keystrokes(*zsh, test_util::kKeystrokes, "zsh-test");
+  expect_keystrokes(*zsh, kZshKeystrokes, "zsh-test");
+  // Where tabrake cannot read the manifest, zsh's own answers: from the
+  // packages installed in vendor/.
+  make_dirs(root_ + "/broken/vendor/psr/log");
+  EXPECT_EQ(words_after(*zsh, "composer -d ../broken update \t\t"),
+            "-d|../broken|update|psr/log");
   // zsh's own asks the real composer for the scripts.
   if (find_program("composer").empty()) {
     GTEST_SKIP() << missing("composer") << " (its scripts row)";
   }
-  expect_keystrokes(*zsh, {{"composer run-script \t", "", {"lint", "test"}}},
-                    "zsh-test");
+  expect_keystrokes(*zsh, {test_util::kScriptsRow}, "zsh-test");
 }
 
 // Composer's default home, as Composer finds it when COMPOSER_HOME is not
