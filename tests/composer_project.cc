@@ -110,4 +110,30 @@ void ComposerProjectTest::expect_keystrokes(
   }
 }
 
+std::string ComposerProjectTest::prepare_default_home() {
+  make_dirs(home_ + "/.composer");
+  write_file(home_ + "/.composer/composer.json",
+             R"({"require": {"dot/composer": "*"}, "require-dev": {}})");
+  return root_ + "/xdg";
+}
+
+void ComposerProjectTest::expect_default_home(PtySession& shell) {
+  EXPECT_EQ(words_after(shell, "composer global update \t"),
+            "global|update|dot/composer");
+  make_dirs(root_ + "/xdg/composer");
+  write_file(root_ + "/xdg/composer/composer.json",
+             R"({"require": {"xdg/composer": "*"}, "require-dev": {}})");
+  EXPECT_EQ(words_after(shell, "composer global update \t"),
+            "global|update|xdg/composer");
+}
+
+std::string ComposerProjectTest::install(const std::string& prefix) {
+  std::string destdir = root_ + "/installed";
+  ProcessResult installed =
+      run(TABRAKE_CMAKE, {"--install", TABRAKE_BUILD_DIR, "--prefix", prefix},
+          {"DESTDIR=" + destdir});
+  EXPECT_EQ(installed.exit_status, 0) << installed.out << installed.err;
+  return destdir;
+}
+
 }  // namespace tabrake::test_util

@@ -83,6 +83,19 @@ class ComposerProjectTest : public ShellSessionTest {
   void expect_keystrokes(PtySession& shell, const std::vector<Keystrokes>& rows,
                          const std::string& prompt);
 
+  // Composer's default home, as Composer finds it when COMPOSER_HOME is not
+  // set and an XDG_ variable is: $XDG_CONFIG_HOME/composer where it exists,
+  // else ~/.composer where that exists. prepare_default_home() writes a
+  // manifest into ~/.composer and returns what to export as
+  // XDG_CONFIG_HOME, where none is yet; expect_default_home() checks
+  // `global` on a shell started so, before and after writing one there.
+  std::string prepare_default_home();
+  void expect_default_home(PtySession& shell);
+
+  // Installs this build tree under `prefix` in ../installed, and returns
+  // that directory. The failure is recorded.
+  std::string install(const std::string& prefix);
+
   std::string root_;  // the directory that holds the project
 };
 

@@ -16,11 +16,7 @@ namespace {
 
 using test_util::find_program;
 using test_util::Keystrokes;
-using test_util::make_dirs;
 using test_util::missing;
-using test_util::ProcessResult;
-using test_util::run;
-using test_util::write_file;
 
 constexpr const char* kOwnComposer = "/usr/share/fish/completions/composer.fish";
 
@@ -71,25 +67,13 @@ TEST_F(FishCompletionTest, Keystrokes) {
   expect_keystrokes(*fish, {test_util::kScriptsRow}, "fish-test>");
 }
 
-// Composer's default home, as Composer finds it when COMPOSER_HOME is not
-// set and an XDG_ variable is: $XDG_CONFIG_HOME/composer where it exists,
-// else ~/.composer where that exists.
 TEST_F(FishCompletionTest, GlobalWithoutComposerHome) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
-  make_dirs(home_ + "/.composer");
-  write_file(home_ + "/.composer/composer.json",
-             R"({"require": {"dot/composer": "*"}, "require-dev": {}})");
-  auto fish = start_completing(kShellDir,
-                               "set -e COMPOSER_HOME\n"
-                               "set -gx XDG_CONFIG_HOME '" + root_ + "/xdg'\n");
+  std::string xdg = prepare_default_home();
+  auto fish = start_completing(kShellDir, "set -e COMPOSER_HOME\n"
+                                          "set -gx XDG_CONFIG_HOME '" + xdg + "'\n");
   ASSERT_NE(fish, nullptr);
-  EXPECT_EQ(words_after(*fish, "composer global update \t"),
-            "global|update|dot/composer");
-  make_dirs(root_ + "/xdg/composer");
-  write_file(root_ + "/xdg/composer/composer.json",
-             R"({"require": {"xdg/composer": "*"}, "require-dev": {}})");
-  EXPECT_EQ(words_after(*fish, "composer global update \t"),
-            "global|update|xdg/composer");
+  expect_default_home(*fish);
 }
 
 // A config.fish that sources the snippet, with only fish's own completions
@@ -110,11 +94,7 @@ TEST_F(FishCompletionTest, SourcedSnippet) {
 // Installed under /usr, the completion is in fish's vendor directory.
 TEST_F(FishCompletionTest, InstalledWhereFishFindsIt) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
-  std::string destdir = root_ + "/installed";
-  ProcessResult installed =
-      run(TABRAKE_CMAKE, {"--install", TABRAKE_BUILD_DIR, "--prefix", "/usr"},
-          {"DESTDIR=" + destdir});
-  ASSERT_EQ(installed.exit_status, 0) << installed.out << installed.err;
+  std::string destdir = install("/usr");
   auto fish =
       start_completing("'" + destdir + "/usr/share/fish/vendor_completions.d'");
   ASSERT_NE(fish, nullptr);

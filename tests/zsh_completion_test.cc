@@ -16,9 +16,6 @@ using test_util::find_program;
 using test_util::Keystrokes;
 using test_util::make_dirs;
 using test_util::missing;
-using test_util::ProcessResult;
-using test_util::run;
-using test_util::write_file;
 
 constexpr const char* kOwnComposer =
     "/usr/share/zsh/functions/Completion/Unix/_composer";
@@ -87,26 +84,15 @@ TEST_F(ZshCompletionTest, Keystrokes) {
   expect_keystrokes(*zsh, {test_util::kScriptsRow}, "zsh-test");
 }
 
-// Composer's default home, as Composer finds it when COMPOSER_HOME is not
-// set and an XDG_ variable is: $XDG_CONFIG_HOME/composer where it exists,
-// else ~/.composer where that exists.
 TEST_F(ZshCompletionTest, GlobalWithoutComposerHome) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
-  make_dirs(home_ + "/.composer");
-  write_file(home_ + "/.composer/composer.json",
-             R"({"require": {"dot/composer": "*"}, "require-dev": {}})");
+  std::string xdg = prepare_default_home();
   auto zsh = start_completing("fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
                               "/shell' $fpath)\n" + compinit() +
                               "unset COMPOSER_HOME\n"
-                              "export XDG_CONFIG_HOME='" + root_ + "/xdg'\n");
+                              "export XDG_CONFIG_HOME='" + xdg + "'\n");
   ASSERT_NE(zsh, nullptr);
-  EXPECT_EQ(words_after(*zsh, "composer global update \t"),
-            "global|update|dot/composer");
-  make_dirs(root_ + "/xdg/composer");
-  write_file(root_ + "/xdg/composer/composer.json",
-             R"({"require": {"xdg/composer": "*"}, "require-dev": {}})");
-  EXPECT_EQ(words_after(*zsh, "composer global update \t"),
-            "global|update|xdg/composer");
+  expect_default_home(*zsh);
 }
 
 // A ~/.zshrc that sources the snippet, with compinit run first or not.
@@ -131,13 +117,8 @@ TEST_F(ZshCompletionTest, SourcedSnippet) {
 // in site-functions.
 TEST_F(ZshCompletionTest, InstalledWhereCompinitFindsIt) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
-  std::string destdir = root_ + "/installed";
-  for (const char* prefix : {"/usr", "/usr/local"}) {
-    ProcessResult installed =
-        run(TABRAKE_CMAKE, {"--install", TABRAKE_BUILD_DIR, "--prefix", prefix},
-            {"DESTDIR=" + destdir});
-    ASSERT_EQ(installed.exit_status, 0) << installed.out << installed.err;
-  }
+  install("/usr/local");
+  std::string destdir = install("/usr");
   struct stat status;
   EXPECT_EQ(stat((destdir + "/usr/local/share/zsh/site-functions/"
                             "_tabrake_composer").c_str(), &status), 0);
