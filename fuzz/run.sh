@@ -18,7 +18,10 @@ cmake --build "$build" -j2 --target "${targets[@]/%/_fuzzer}"
 work=$(mktemp -d "${TMPDIR:-/tmp}/tabrake-fuzz-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$build/artifacts"
-jsontestsuite=$root/../shared/jsontestsuite/test_parsing
+# Optional seeds beside the repository: JSONTestSuite's texts and the
+# real-world manifests. Fuzzing goes on without them, with a note.
+shared_seeds=("$root/../shared/jsontestsuite/test_parsing"
+              "$root/../shared/realworld/manifests")
 
 status=0
 for target in "${targets[@]}"; do
@@ -27,7 +30,13 @@ for target in "${targets[@]}"; do
   cp "$root/fuzz/seeds/$target"/* "$corpus/"
   options=()
   if [ "$target" = decode_manifest ]; then
-    [ -d "$jsontestsuite" ] && cp "$jsontestsuite"/* "$corpus/"
+    for seeds in "${shared_seeds[@]}"; do
+      if [ -d "$seeds" ]; then
+        cp "$seeds"/* "$corpus/"
+      else
+        echo "== $seeds is absent: fuzzing without those seeds"
+      fi
+    done
     options+=(-dict="$root/fuzz/decode_manifest.dict" -max_len=4096)
   fi
   echo "== fuzzing $target for $seconds s"

@@ -1,10 +1,13 @@
 // Runs every file of JSONTestSuite's test_parsing through decode_manifest
 // three ways: as the whole text, as the value of "require", and as the value
-// of a member that is skipped.
+// of a member that is skipped. The suite is optional data beside the
+// repository: where it is absent these tests skip and say so.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <fstream>
 #include <iterator>
@@ -96,7 +99,20 @@ std::vector<SuiteFile> read_suite() {
   return files;
 }
 
-TEST(JsonTestSuite, EveryFileThreeWays) {
+// Skips each test when the suite is not there at all; a suite that is there
+// but cannot be read still fails.
+class JsonTestSuite : public testing::Test {
+ protected:
+  void SetUp() override {
+    struct stat st;
+    if (stat(TABRAKE_JSONTESTSUITE_DIR, &st) != 0 && errno == ENOENT) {
+      GTEST_SKIP() << TABRAKE_JSONTESTSUITE_DIR
+                   << " is absent: JSONTestSuite is not beside this checkout";
+    }
+  }
+};
+
+TEST_F(JsonTestSuite, EveryFileThreeWays) {
   const std::vector<SuiteFile> files = read_suite();
   ASSERT_GT(files.size(), 300u);
   int checked = 0;
@@ -135,7 +151,7 @@ TEST(JsonTestSuite, EveryFileThreeWays) {
 
 // Files whose outcome depends on the rules that differ between decoded and
 // skipped values, or on the nesting budget.
-TEST(JsonTestSuite, SelectedFilesGiveTheirMessages) {
+TEST_F(JsonTestSuite, SelectedFilesGiveTheirMessages) {
   struct Case {
     std::string_view file;
     std::string_view whole, as_require, as_skipped;
