@@ -46,4 +46,13 @@ if(Python3_Interpreter_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/reference_decoder.py
       --batch $<TARGET_FILE:decode_batch> --seed 1 --seeds 2 --count 2500)
   set_tests_properties(DecodeManifestDifferential PROPERTIES TIMEOUT 120)
+
+  # The built program on real manifests against the same reference; the
+  # corpus is optional data beside the repository (skipped when absent).
+  add_test(NAME RealWorldCorpus
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/realworld_test.py
+      --tabrake $<TARGET_FILE:tabrake>
+      --corpus ${PROJECT_SOURCE_DIR}/../shared/realworld)
+  set_tests_properties(RealWorldCorpus PROPERTIES TIMEOUT 300
+                       SKIP_RETURN_CODE 77)
 endif()
