@@ -3,6 +3,16 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Optional data beside the checkout (see README): the tests that read it
+# skip without it, and say so in their output; said here too, where the
+# test command shows it.
+foreach(data jsontestsuite realworld)
+  if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/../shared/${data})
+    message(STATUS "../shared/${data} is absent: the tests that read it "
+                   "will be skipped")
+  endif()
+endforeach()
+
 file(GLOB TABRAKE_UNIT_TESTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/manifest/*_test.cc
   ${PROJECT_SOURCE_DIR}/completion/*_test.cc)
