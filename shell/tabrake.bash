@@ -1,37 +1,313 @@
-# Bash completion of Composer package names by tabrake.
+# Composer completion for bash, by tabrake: Composer's own completion, with
+# the words it would start PHP for answered at once.
 #
-# Load it with `source /usr/share/tabrake/tabrake.bash`, or let
-# bash-completion's on-demand loader find it: installed as
-# bash-completion/completions/composer (and composer.phar), it is read the
-# first time `composer` is completed. Either way it replaces any other
-# completion for `composer` and `composer.phar`.
+# - the command word: Composer's commands (their aliases when no command
+#   fits), from the table in composer_commands.bash beside this file;
+# - a word starting with "-": the options of the command on the line and the
+#   global ones, from the same table;
+# - a package argument of update, remove, require, reinstall, bump, depends,
+#   prohibits, show, outdated, suggests and browse (and their aliases): the
+#   project's package names from tabrake, less those already on the line;
+#   platform packages (php, ext-*, ...) only where the command takes them;
+#   with -d DIR or --working-dir DIR, the names of DIR's project, and after
+#   "global" those of Composer's home;
+# - a value of -d or --working-dir: directories;
+# - everything else, and every Tab for which tabrake fails, finds no
+#   manifest or no name: Composer's own completion function, loaded from
+#   where bash-completion would load it the first time it is needed.
 #
-# The plain form, `complete -C tabrake composer`, works too, but tabrake
-# never sees an empty word: after `composer update php ` it takes "php" as
-# the word and bash would insert it a second time. The function below offers
-# nothing for an empty word unless that word follows "update", where tabrake
-# lists every name.
+# The Debian package has bash-completion read this file at start-up through
+# /etc/bash_completion.d/tabrake; otherwise source it after bash-completion.
+# It takes the place of any completion already set for composer and
+# composer.phar, and keeps a Composer completion function it finds there as
+# the one to fall back on.
+#
+# tabrake never sees an empty word: after `composer update php ` it takes
+# "php" as the word. The word "update" is the one that makes it list every
+# name, so the function always asks with that word and picks the names
+# itself.
 
-_tabrake_composer() {
-  local cur=${COMP_WORDS[COMP_CWORD]} prev= line
-  if ((COMP_CWORD > 0)); then
-    prev=${COMP_WORDS[COMP_CWORD - 1]}
-  fi
-  COMPREPLY=()
-  if [[ -z $cur && $prev != update ]]; then
+# Associative arrays and ${var@a} need bash 4.4.
+((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))) ||
+  return 0
+. "${BASH_SOURCE[0]%/*}/composer_commands.bash" || return 0
+
+# The commands whose arguments are the project's package names: how many of
+# them ("any" or "one"; the next argument of show and prohibits is a
+# version), and "platform" where platform packages are offered too.
+# Commands that act on installed packages leave platform packages out, as
+# Composer's own completion does.
+declare -gA _tabrake_package_arguments=(
+  [update]=any [reinstall]=any [bump]=any [suggests]=any [browse]=any
+  [show]=one [outdated]=one
+  [remove]="any platform" [require]="any platform"
+  [depends]="one platform" [prohibits]="one platform"
+)
+
+# Composer's name of a platform package, lower-cased.
+_tabrake_platform_name='^(php(-64bit|-ipv6|-zts|-debug)?|hhvm|(ext|lib)-[a-z0-9]([_.-]?[a-z0-9]+)*|composer(-(plugin|runtime)-api)?)$'
+
+# The word $1 without the shell's quoting, in _tabrake_word: a leading single
+# or double quote (and its closing one) and backslash escapes. Nothing is
+# expanded: the word is never evaluated.
+_tabrake_dequote() {
+  local word=$1 plain=
+  case $word in
+    \'*)
+      word=${word#\'}
+      _tabrake_word=${word%\'}
+      return
+      ;;
+    \"*)
+      word=${word#\"}
+      word=${word%\"}
+      ;;
+  esac
+  while [[ $word == *\\* ]]; do
+    plain+=${word%%\\*}
+    word=${word#*\\}
+    plain+=${word:0:1}
+    word=${word:1}
+  done
+  _tabrake_word=$plain$word
+}
+
+# Composer's home directory, in _tabrake_word, chosen as Composer chooses it:
+# $COMPOSER_HOME; else, when any XDG_ variable is in the environment or
+# /etc/xdg exists, $XDG_CONFIG_HOME/composer (XDG_CONFIG_HOME defaulting to
+# ~/.config) if it exists; else ~/.composer if it exists; else the first of
+# the two. Composer reads only exported variables.
+_tabrake_composer_home() {
+  if [[ ${COMPOSER_HOME@a} == *x* && -n $COMPOSER_HOME ]]; then
+    _tabrake_word=$COMPOSER_HOME
     return 0
   fi
-  # One candidate per line, kept whole: a name may hold blanks or glob
-  # characters, so neither word splitting nor pathname expansion may touch it.
-  while IFS= read -r line; do
-    COMPREPLY+=("$line")
-  done < <(COMP_LINE=$COMP_LINE COMP_POINT=$COMP_POINT command tabrake 2>/dev/null)
+  local home=$HOME name config xdg=
+  while [[ $home == */ ]]; do home=${home%/}; done
+  [[ ${HOME@a} == *x* && -n $home ]] || return 1
+  for name in ${!XDG_*}; do
+    [[ ${!name@a} == *x* ]] && xdg=1
+  done
+  [[ -d /etc/xdg ]] && xdg=1
+  _tabrake_word=$home/.composer
+  if [[ -n $xdg ]]; then
+    config=$home/.config
+    [[ ${XDG_CONFIG_HOME@a} == *x* && -n $XDG_CONFIG_HOME ]] &&
+      config=$XDG_CONFIG_HOME
+    [[ -d $config/composer || ! -d $_tabrake_word ]] &&
+      _tabrake_word=$config/composer
+  fi
+  return 0
+}
+
+# Every package name of the project in directory $1 (the working directory
+# when empty), in _tabrake_names; a name in both sections is there twice.
+# Fails when tabrake does, or cannot be run.
+_tabrake_project_names() {
+  local out
+  out=$(
+    exec 2>/dev/null
+    if [[ -n $1 ]]; then cd -- "$1" || exit; fi
+    COMP_LINE='composer update' COMP_POINT=15 exec tabrake
+  ) || return 1
+  # One name per line: split at line feeds only, with pathname expansion
+  # off for this function (local -), so that blanks and glob characters in
+  # a name stay as they are. Empty lines go, and so does the empty name.
+  local - IFS=$'\n'
+  set -f
+  _tabrake_names=($out)
+}
+
+# Loads Composer's own completion function the first time it is needed,
+# from the first file named composer, composer.bash or _composer in the
+# directories bash-completion looks in, in its order, and registers this
+# function again for composer, since that file registers its own.
+_tabrake_load_own() {
+  _tabrake_own_loaded=1
+  local dir file first spec
+  local -a dirs=("${BASH_COMPLETION_USER_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/bash-completion}/completions")
+  local IFS=:
+  for dir in ${XDG_DATA_DIRS:-/usr/local/share:/usr/share}; do
+    dirs+=("$dir/bash-completion/completions")
+  done
+  IFS=$' \t\n'
+  # Last, the completions/ beside bash-completion's own script: where its
+  # loader function was defined ("name line file" under extdebug).
+  dir=$(
+    shopt -s extdebug
+    declare -F __load_completion _comp_load 2>/dev/null
+  )
+  dir=${dir%%$'\n'*}
+  dir=${dir#* }
+  dir=${dir#* }
+  [[ $dir == /* ]] && dirs+=("${dir%/*}/completions")
+  for dir in "${dirs[@]}"; do
+    for file in "$dir/composer" "$dir/composer.bash" "$dir/_composer"; do
+      [[ -f $file && -r $file ]] || continue
+      # Earlier releases of tabrake installed this file under Composer's
+      # name; it is not Composer's completion.
+      first=
+      read -r first <"$file"
+      [[ $first == *tabrake* ]] && continue
+      . "$file" &>/dev/null || continue
+      break 2
+    done
+  done
+  _tabrake_keep_own
+  complete -F _tabrake_composer composer composer.phar
+}
+
+# Keeps the completion function now registered for composer, unless it is
+# this one, as the one to fall back on.
+_tabrake_keep_own() {
+  complete -p composer &>/dev/null || return 0
+  local spec
+  spec=$(complete -p composer 2>/dev/null)
+  [[ $spec == *' -F '* ]] || return 0
+  spec=${spec#* -F }
+  spec=${spec%% *}
+  [[ $spec == _tabrake_composer ]] || _tabrake_own=$spec
+}
+
+# Composer's own completion of the current word, or nothing when there is
+# none. Its messages go nowhere: nothing is printed over the prompt.
+_tabrake_own_reply() {
+  COMPREPLY=()
+  [[ -n ${_tabrake_own_loaded-} || -n ${_tabrake_own-} ]] || _tabrake_load_own
+  [[ -n ${_tabrake_own-} ]] && declare -F "$_tabrake_own" &>/dev/null || return 0
+  "$_tabrake_own" "$@" 2>/dev/null
+  return 0
+}
+
+# The words of the array named $1 that begin with $2, into COMPREPLY.
+_tabrake_matching() {
+  local -n _tabrake_list=$1
+  local word
+  for word in "${_tabrake_list[@]}"; do
+    [[ $word == "$2"* ]] && COMPREPLY+=("$word")
+  done
+}
+
+_tabrake_composer() {
+  # Composer's own function sets IFS without declaring it local: this keeps
+  # its value from outliving the Tab.
+  local IFS=$' \t\n'
+  local cur=${COMP_WORDS[COMP_CWORD]} word command= global= dir= value_of=
+  local valued=$_tabrake_global_valued after_dashes= next i=1
+  local -a arguments=()
+  COMPREPLY=()
+
+  # The words before the cursor: options with their values, the command, and
+  # its arguments. bash splits --opt=value into three words.
+  while ((i < COMP_CWORD)); do
+    word=${COMP_WORDS[i]}
+    ((i++))
+    if [[ -z $after_dashes && $word == -?* ]]; then
+      if [[ $word == -- ]]; then
+        after_dashes=1
+      elif [[ $word == -d?* ]]; then
+        dir=${word#-d}
+      elif [[ $valued == *" $word "* ]]; then
+        [[ ${COMP_WORDS[i]-} == = ]] && ((i++))
+        if ((i >= COMP_CWORD)); then
+          value_of=$word
+          break
+        fi
+        next=${COMP_WORDS[i]}
+        ((i++))
+        [[ $word == -d || $word == --working-dir ]] && dir=$next
+      fi
+    elif [[ -n $command ]]; then
+      arguments+=("$word")
+    elif [[ -n $word ]]; then
+      command=${_tabrake_command_of[$word]-unknown}
+      if [[ $command == global && -z $global ]]; then
+        global=1
+        command=
+      else
+        valued+=${_tabrake_valued[$command]-}
+      fi
+    fi
+  done
+
+  if [[ -n $value_of ]]; then
+    [[ $cur == = ]] && cur=
+    if [[ $value_of == -d || $value_of == --working-dir ]]; then
+      _tabrake_directories
+    else
+      _tabrake_own_reply "$@"
+    fi
+  elif [[ -z $after_dashes && $cur == -* ]]; then
+    [[ $command == unknown ]] && { _tabrake_own_reply "$@"; return 0; }
+    _tabrake_matching _tabrake_global_options "$cur"
+    if [[ -n $command ]]; then
+      local -a own=(${_tabrake_options[$command]})
+      _tabrake_matching own "$cur"
+    fi
+  elif [[ -z $command || ($command == help && ${#arguments[@]} == 0) ]]; then
+    _tabrake_matching _tabrake_commands "$cur"
+    ((${#COMPREPLY[@]})) || _tabrake_matching _tabrake_aliases "$cur"
+    ((${#COMPREPLY[@]})) || _tabrake_own_reply "$@"
+  else
+    local kind=${_tabrake_package_arguments[$command]-}
+    if [[ -n $kind && ($kind == any* || ${#arguments[@]} == 0) ]]; then
+      _tabrake_package_reply "$kind" || _tabrake_own_reply "$@"
+    else
+      _tabrake_own_reply "$@"
+    fi
+  fi
+  return 0
+}
+
+# Directories that start with the current word, for -d and --working-dir:
+# bash-completion's own when it is loaded.
+_tabrake_directories() {
+  if declare -F _filedir &>/dev/null; then
+    _filedir -d
+  else
+    compopt -o filenames 2>/dev/null
+    mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+  fi
+}
+
+# The project's package names that start with the current word and are not
+# on the line yet, from the project of $global or $dir; $1 says whether
+# platform packages count. Fails when tabrake has no answer or no name
+# fits, so that Composer's own completion can try.
+_tabrake_package_reply() {
+  local from= name i
+  local -A on_line=()
+  if [[ -n $global ]]; then
+    _tabrake_composer_home || return 1
+    from=$_tabrake_word
+  elif [[ -n $dir ]]; then
+    _tabrake_dequote "$dir"
+    from=$_tabrake_word
+    [[ $from == '~' || $from == '~/'* ]] && from=$HOME${from:1}
+  fi
+  _tabrake_project_names "$from" || return 1
+  for ((i = 1; i < ${#COMP_WORDS[@]}; i++)); do
+    ((i == COMP_CWORD)) && continue
+    _tabrake_dequote "${COMP_WORDS[i]}"
+    [[ -n $_tabrake_word ]] && on_line[$_tabrake_word]=1
+  done
+  _tabrake_dequote "$cur"
+  for name in "${_tabrake_names[@]}"; do
+    [[ $name == "$_tabrake_word"* && -z ${on_line[$name]-} ]] || continue
+    [[ $1 != *platform && ${name,,} =~ $_tabrake_platform_name ]] && continue
+    # A name of both sections is offered once.
+    on_line[$name]=1
+    COMPREPLY+=("$name")
+  done
+  ((${#COMPREPLY[@]})) || return 1
   # A lone candidate goes onto the command line as it stands; quote it so
   # that a name with a blank stays one word.
   if ((${#COMPREPLY[@]} == 1)); then
     printf -v 'COMPREPLY[0]' %q "${COMPREPLY[0]}"
   fi
-  return 0
 }
 
+# A Composer completion registered before this file was read is the one to
+# fall back on.
+_tabrake_keep_own
 complete -F _tabrake_composer composer composer.phar

@@ -45,22 +45,27 @@ TEST_F(ShellCompletionTest, BashPlainFormListsAndCompletesInPlace) {
             "update|monolog/monolog");
 }
 
+// The function sourced on its own, without bash-completion.
 TEST_F(ShellCompletionTest, BashSnippetListsEveryNameAfterUpdate) {
   if (find_program("bash").empty()) GTEST_SKIP() << missing("bash");
   auto bash = start_bash("source '" + std::string(TABRAKE_SOURCE_DIR) +
                          "/shell/tabrake.bash'\n");
   ASSERT_NE(bash, nullptr);
-  // Bash sorts and merges the list: a/log of both sections shows once, and
-  // the name with a blank is one candidate.
-  EXPECT_EQ(bash_listed(shown_after(*bash, "composer update \t\t")), kAllNames);
+  // Bash sorts the list: a/log of both sections shows once, and the name
+  // with a blank is one candidate. update leaves the platform package php
+  // out.
+  std::vector<std::string> names = kAllNames;
+  std::erase(names, "php");
+  EXPECT_EQ(bash_listed(shown_after(*bash, "composer update \t\t")), names);
   EXPECT_EQ(bash_listed(shown_after(*bash, "composer update a/\t\t")),
             (std::vector<std::string>{"a/cache", "a/log"}));
   expect_lines(*bash, kLineCases);
 }
 
 // The Debian package of this build tree, unpacked: it holds the program,
-// the man page and the snippets, its tabrake completes, and bash-completion
-// loads its snippet on demand for composer and composer.phar.
+// the man page and the snippets, and none of Composer's file names; its
+// tabrake completes, and bash-completion reads its loader at start-up,
+// which registers the function for composer and composer.phar.
 TEST_F(ShellCompletionTest, DebianPackageWorksUnpacked) {
   std::string dpkg_deb = find_program("dpkg-deb");
   if (dpkg_deb.empty()) GTEST_SKIP() << missing("dpkg-deb");
@@ -85,15 +90,26 @@ TEST_F(ShellCompletionTest, DebianPackageWorksUnpacked) {
   for (const char* file : {
            "usr/bin/tabrake",
            "usr/share/man/man1/tabrake.1.gz",
+           "usr/share/doc/tabrake/copyright",
            "usr/share/tabrake/tabrake.bash",
+           "usr/share/tabrake/composer_commands.bash",
            "usr/share/tabrake/tabrake.zsh",
            "usr/share/tabrake/tabrake.fish",
-           "usr/share/bash-completion/completions/composer",
-           "usr/share/bash-completion/completions/composer.phar",
+           "etc/bash_completion.d/tabrake",
        }) {
     struct stat status;
     EXPECT_EQ(stat((root + "/" + file).c_str(), &status), 0) << file;
   }
+  // Debian's composer package owns this name.
+  struct stat status;
+  EXPECT_NE(stat((root + "/usr/share/bash-completion/completions/composer")
+                     .c_str(),
+                 &status),
+            0);
+  ProcessResult conffiles = run(
+      "/bin/sh", {"-c", "\"$0\" --ctrl-tarfile \"$1\" | tar -xOf - ./conffiles",
+                  dpkg_deb, deb});
+  EXPECT_EQ(conffiles.out, "/etc/bash_completion.d/tabrake\n") << conffiles.err;
 
   ProcessResult completed =
       run(root + "/usr/bin/tabrake", {},
@@ -101,12 +117,13 @@ TEST_F(ShellCompletionTest, DebianPackageWorksUnpacked) {
   EXPECT_EQ(completed.out, "a/cache\na/log\na/log\n");
   EXPECT_EQ(completed.exit_status, 0) << completed.err;
 
-  // Nothing registers composer: bash-completion finds the snippet under
-  // the unpacked share/ on the first Tab, and the snippet runs the unpacked
-  // tabrake.
-  auto bash =
-      start_bash("source " + std::string(kBashCompletion) + "\n",
-                 root + "/usr/bin", {"XDG_DATA_DIRS=" + root + "/usr/share"});
+  // Nothing registers composer but the loader, from the unpacked etc/; it
+  // finds the function beside the tabrake on PATH, the unpacked one.
+  auto bash = start_bash("source " + std::string(kBashCompletion) + "\n",
+                         root + "/usr/bin",
+                         {"XDG_DATA_DIRS=" + root + "/usr/share",
+                          "BASH_COMPLETION_COMPAT_DIR=" + root +
+                              "/etc/bash_completion.d"});
   ASSERT_NE(bash, nullptr);
   EXPECT_EQ(bash_listed(shown_after(*bash, "composer.phar update a/\t\t")),
             (std::vector<std::string>{"a/cache", "a/log"}));

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The whole Tab in bash: tabrake's completion function (shell/tabrake.bash)
+# against Composer's own (Debian's composer package), each called the way
+# readline calls it, in one bash with bash-completion loaded, on the same
+# lines in the typical manifest's project. Prints, per line, the median time
+# of a call of each function (ms), the ratio of Composer's own to tabrake's,
+# and tabrake's against the 20 ms budget of a Tab; and the floor of any
+# answer that needs a program: one `$(exec empty)` of the static empty C
+# program in the same shell, which on a loaded machine is most of the time.
+#
+#   TABRAKE=build/bench/tabrake RUNS=300 OWN_RUNS=10 bench/tab.sh
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+own_file=/usr/share/bash-completion/completions/composer
+bash_completion=/usr/share/bash-completion/bash_completion
+for needed in "$own_file" "$bash_completion"; do
+  [ -r "$needed" ] || { echo "no $needed: run scripts/setup.sh" >&2; exit 2; }
+done
+
+mkdir -p "$work/tab" "$work/tab-bin"
+python3 - "$data/typical.json" "$work/tab/composer.json" <<'EOF'
+import json, sys
+manifest = json.load(open(sys.argv[1]))
+manifest["scripts"] = {"test": "phpunit", "lint": "php-cs-fixer check"}
+json.dump(manifest, open(sys.argv[2], "w"), indent=2)
+EOF
+ln -sf "$tabrake" "$work/tab-bin/tabrake"
+cd "$work/tab"
+
+# The lines: two that the table answers, two that tabrake answers, and one
+# that both leave to Composer's own.
+lines=("composer up" "composer update --no-" "composer update "
+  "composer require symfony/con" "composer run-script ")
+
+PATH=$work/tab-bin:$PATH COMPOSER_ALLOW_SUPERUSER=1 HOME=$work/tab \
+  bash --norc --noprofile -s "$OLDPWD" "$bash_completion" "$own_file" "$bin/empty" \
+  "${RUNS:-300}" "${OWN_RUNS:-10}" "${lines[@]}" <<'EOF'
+source=$1 bash_completion=$2 own_file=$3 empty=$4 runs=$5 own_runs=$6
+shift 6
+. "$bash_completion"
+. "$source/shell/tabrake.bash"
+. "$own_file"
+complete -F _tabrake_composer composer
+_tabrake_own=_sf_composer
+
+# median_ms FUNCTION RUNS LINE: calls FUNCTION as readline would for LINE
+# (cursor at its end) RUNS times, and prints the median time in ms and the
+# candidates of the last call.
+median_ms() {
+  # Composer's own function sets IFS to a line feed and leaves it so.
+  local IFS=$' \t\n' function=$1 count=$2 line=$3 i start end
+  local -a times=()
+  COMP_LINE=$line COMP_POINT=${#line}
+  read -ra COMP_WORDS <<<"$line"
+  [[ $line == *" " ]] && COMP_WORDS+=("")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  for ((i = 0; i < count; i++)); do
+    start=$EPOCHREALTIME
+    "$function" composer "${COMP_WORDS[COMP_CWORD]}" \
+      "${COMP_WORDS[COMP_CWORD - 1]}" 2>/dev/null
+    end=$EPOCHREALTIME
+    times+=($(((${end/./} - ${start/./}))))
+  done
+  local sorted
+  sorted=$(printf '%s\n' "${times[@]}" | sort -n)
+  mapfile -t times <<<"$sorted"
+  reply=$(printf '%s' "${COMPREPLY[*]}")
+  median=${times[count / 2]}
+}
+
+_empty() { local out; out=$(exec "$empty"); }
+median_ms _empty "$runs" "floor"
+echo "Floor: one \$(exec empty) in this shell: $((median / 1000)).$(printf %03d $((median % 1000))) ms"
+echo
+echo "| line | tabrake's function ms | Composer's own ms | ratio | budget 20 ms | candidates (tabrake's / Composer's) |"
+echo "|---|---|---|---|---|---|"
+for line in "$@"; do
+  median_ms _tabrake_composer "$runs" "$line"
+  mine=$median mine_count=${#COMPREPLY[@]}
+  median_ms _sf_composer "$own_runs" "$line"
+  own=$median own_count=${#COMPREPLY[@]}
+  verdict=met
+  ((mine <= 20000)) || verdict=MISSED
+  printf '| `%s` | %d.%03d | %d.%03d | %sx | %s | %d / %d |\n' "$line" \
+    $((mine / 1000)) $((mine % 1000)) $((own / 1000)) $((own % 1000)) \
+    "$(python3 -c "print(f'{$own / max($mine, 1):.0f}')")" "$verdict" \
+    "$mine_count" "$own_count"
+done
+EOF
