@@ -27,10 +27,12 @@ EOF
 ln -sf "$tabrake" "$work/tab-bin/tabrake"
 cd "$work/tab"
 
-# The lines: two that the table answers, two that tabrake answers, and one
-# that both leave to Composer's own.
-lines=("composer up" "composer update --no-" "composer update "
-  "composer require symfony/con" "composer run-script ")
+# The lines, each with what answers it in tabrake's function: two the
+# table, two tabrake, and one Composer's own. The 20 ms budget is for the
+# first four.
+lines=("table:composer up" "table:composer update --no-"
+  "tabrake:composer update " "tabrake:composer require symfony/con"
+  "own:composer run-script ")
 
 PATH=$work/tab-bin:$PATH COMPOSER_ALLOW_SUPERUSER=1 HOME=$work/tab \
   bash --norc --noprofile -s "$OLDPWD" "$bash_completion" "$own_file" "$bin/empty" \
@@ -68,21 +70,34 @@ median_ms() {
   median=${times[count / 2]}
 }
 
+ms() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
+# The floors of an answer from tabrake: any program started from a command
+# substitution, and tabrake itself started so, listing every name.
 _empty() { local out; out=$(exec "$empty"); }
+_tabrake_alone() {
+  local out
+  out=$(COMP_LINE='composer update' COMP_POINT=15 exec tabrake)
+}
 median_ms _empty "$runs" "floor"
-echo "Floor: one \$(exec empty) in this shell: $((median / 1000)).$(printf %03d $((median % 1000))) ms"
+echo "Floors in this shell: \$(exec empty) $(ms "$median") ms;"
+median_ms _tabrake_alone "$runs" "floor"
+echo "\$(exec tabrake) listing every name $(ms "$median") ms."
 echo
-echo "| line | tabrake's function ms | Composer's own ms | ratio | budget 20 ms | candidates (tabrake's / Composer's) |"
-echo "|---|---|---|---|---|---|"
-for line in "$@"; do
+echo "| line | answered by | tabrake's function ms | Composer's own ms | ratio | budget 20 ms | candidates (tabrake's / Composer's) |"
+echo "|---|---|---|---|---|---|---|"
+for entry in "$@"; do
+  kind=${entry%%:*} line=${entry#*:}
   median_ms _tabrake_composer "$runs" "$line"
   mine=$median mine_count=${#COMPREPLY[@]}
   median_ms _sf_composer "$own_runs" "$line"
   own=$median own_count=${#COMPREPLY[@]}
-  verdict=met
-  ((mine <= 20000)) || verdict=MISSED
-  printf '| `%s` | %d.%03d | %d.%03d | %sx | %s | %d / %d |\n' "$line" \
-    $((mine / 1000)) $((mine % 1000)) $((own / 1000)) $((own % 1000)) \
+  verdict=-
+  if [[ $kind != own ]]; then
+    verdict=met
+    ((mine <= 20000)) || verdict=MISSED
+  fi
+  printf '| `%s` | %s | %s | %s | %sx | %s | %d / %d |\n' "$line" "$kind" \
+    "$(ms "$mine")" "$(ms "$own")" \
     "$(python3 -c "print(f'{$own / max($mine, 1):.0f}')")" "$verdict" \
     "$mine_count" "$own_count"
 done

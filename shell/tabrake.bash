@@ -294,7 +294,10 @@ _tabrake_package_reply() {
   _tabrake_dequote "$cur"
   for name in "${_tabrake_names[@]}"; do
     [[ $name == "$_tabrake_word"* && -z ${on_line[$name]-} ]] || continue
-    [[ $1 != *platform && ${name,,} =~ $_tabrake_platform_name ]] && continue
+    # Platform package names hold no slash; the regular expression, which
+    # bash compiles on every test, is only needed for the few without one.
+    [[ $1 != *platform && $name != */* &&
+      ${name,,} =~ $_tabrake_platform_name ]] && continue
     # A name of both sections is offered once.
     on_line[$name]=1
     COMPREPLY+=("$name")
