@@ -303,11 +303,19 @@ _tabrake_package_reply() {
     COMPREPLY+=("$name")
   done
   ((${#COMPREPLY[@]})) || return 1
-  # A lone candidate goes onto the command line as it stands; quote it so
-  # that a name with a blank stays one word.
-  if ((${#COMPREPLY[@]} == 1)); then
-    printf -v 'COMPREPLY[0]' %q "${COMPREPLY[0]}"
-  fi
+  # bash puts a lone candidate, or the common beginning of several, onto the
+  # line as it stands: quote them all when one needs it, so that a name with
+  # a blank stays one word (the list then shows them quoted too).
+  local quoted
+  for name in "${COMPREPLY[@]}"; do
+    printf -v quoted %q "$name"
+    [[ $quoted == "$name" ]] && continue
+    for i in "${!COMPREPLY[@]}"; do
+      printf -v 'COMPREPLY[i]' %q "${COMPREPLY[i]}"
+    done
+    break
+  done
+  return 0
 }
 
 # A Composer completion registered before this file was read is the one to

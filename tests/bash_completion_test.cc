@@ -116,7 +116,14 @@ const std::vector<Keystrokes>& keystrokes() {
       {"composer run-script \t\t", "", {"lint", "test"}, true},
       // A broken manifest: no name, and no message over the prompt.
       {"composer -d ../broken update \t\t", "", {}},
-      {"composer -d ../blank update acme\t", "-d|../blank|update|acme/big tool"},
+      // Names with a blank stay one word, also while only their common
+      // beginning is inserted (first Tab); the list (two more Tabs) shows
+      // them as they are typed.
+      {"composer -d ../blank update acme\to\t",
+       "-d|../blank|update|acme/big tool"},
+      {"composer -d ../blank update acme\t\t\t",
+       "",
+       {"acme/big\\ tool", "acme/big\\ toy"}},
   };
   return rows;
 }
@@ -134,7 +141,8 @@ class BashCompletionTest : public test_util::ShellSessionTest {
     write_file(root + "/app/composer.json", kApp);
     write_file(root + "/broken/composer.json", "{\"require\": {\"a/b\": }\n");
     write_file(root + "/blank/composer.json",
-               R"({"require": {"acme/big tool": "^1"}, "require-dev": {}})");
+               R"({"require": {"acme/big tool": "^1", "acme/big toy": "^1"},
+                   "require-dev": {}})");
     write_file(root + "/composer-home/composer.json", kHome);
   }
 
