@@ -303,18 +303,22 @@ _tabrake_package_reply() {
     COMPREPLY+=("$name")
   done
   ((${#COMPREPLY[@]})) || return 1
-  # bash puts a lone candidate, or the common beginning of several, onto the
-  # line as it stands: quote them all when one needs it, so that a name with
-  # a blank stays one word (the list then shows them quoted too).
-  local quoted
-  for name in "${COMPREPLY[@]}"; do
-    printf -v quoted %q "$name"
-    [[ $quoted == "$name" ]] && continue
+  # bash puts a lone candidate, or the common beginning of several, in the
+  # place of the word as typed. When that needs quoting (a name with a
+  # blank), or the word was typed quoted, quote every candidate, so that
+  # the word stays one. Otherwise bash lists the names as they are.
+  local common=${COMPREPLY[0]} quoted
+  for name in "${COMPREPLY[@]:1}"; do
+    while [[ $name != "$common"* ]]; do common=${common%?}; done
+  done
+  printf -v quoted %q "$common"
+  if [[ $cur != "$_tabrake_word" ||
+    $quoted != "$common" && (${#COMPREPLY[@]} -eq 1 ||
+    ${#common} -gt ${#_tabrake_word}) ]]; then
     for i in "${!COMPREPLY[@]}"; do
       printf -v 'COMPREPLY[i]' %q "${COMPREPLY[i]}"
     done
-    break
-  done
+  fi
   return 0
 }
 
