@@ -2,6 +2,7 @@
 // user types it: one table of keystrokes, run once with Composer's own
 // completion installed beside tabrake's function and once without it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/shell_session.h"
+#include "tests/composer_project.h"
 
 namespace tabrake {
 namespace {
@@ -22,46 +23,13 @@ using test_util::missing;
 using test_util::read_file;
 using test_util::write_file;
 
-// A dozen names and two scripts. Only one name starts with "sym" and one
-// with "mon"; php and ext-json are platform packages.
-constexpr std::string_view kProject = R"({
-  "require": {"php": ">=8.2", "ext-json": "*", "symfony/console": "^6",
-              "monolog/monolog": "^3", "guzzlehttp/guzzle": "^7",
-              "doctrine/orm": "^3", "twig/twig": "^3", "psr/log": "^3",
-              "nesbot/carbon": "^3"},
-  "require-dev": {"phpunit/phpunit": "^10", "mockery/mockery": "^1",
-                  "friendsofphp/php-cs-fixer": "^3", "psr/log": "^3"},
-  "scripts": {"test": "phpunit", "lint": "php-cs-fixer check"}
-}
-)";
-// What `update` offers in it: every name but the platform packages.
-const std::vector<std::string> kProjectPackages = {
-    "doctrine/orm",    "friendsofphp/php-cs-fixer", "guzzlehttp/guzzle",
-    "mockery/mockery", "monolog/monolog",           "nesbot/carbon",
-    "phpunit/phpunit", "psr/log",                   "symfony/console",
-    "twig/twig"};
-
-// ../app, named by -d and --working-dir.
-constexpr std::string_view kApp = R"({
-  "require": {"php": "^8.3", "laravel/framework": "^11"},
-  "require-dev": {"pestphp/pest": "^2"}
-})";
-// Composer's home, for `global`.
-constexpr std::string_view kHome = R"({
-  "require": {"phpstan/phpstan": "^1", "laravel/installer": "^5"},
-  "require-dev": {}
-})";
-
-std::vector<std::string> without(std::vector<std::string> names,
-                                 const std::string& name) {
-  names.erase(std::find(names.begin(), names.end(), name));
-  return names;
-}
+using test_util::kProjectPackages;
+using test_util::without;
 
 // One row: the keys typed, and either the words that composer receives
-// once Enter is pressed (joined by "|"), or, when `words` is empty, what
-// bash lists.
-struct Keystrokes {
+// once Enter is pressed (joined by "|"), or, when `words` is empty, exactly
+// what bash lists, in its order.
+struct BashKeystrokes {
   std::string typed;
   std::string words;
   std::vector<std::string> listed = {};
@@ -85,8 +53,8 @@ std::vector<std::string> table_commands() {
   return commands;
 }
 
-const std::vector<Keystrokes>& keystrokes() {
-  static const std::vector<Keystrokes> rows = {
+const std::vector<BashKeystrokes>& keystrokes() {
+  static const std::vector<BashKeystrokes> rows = {
       {"composer \t\t", "", table_commands()},
       // The command word is completed, never replaced by a package name.
       {"composer up\t", "update"},
@@ -104,6 +72,7 @@ const std::vector<Keystrokes>& keystrokes() {
       {"composer remove mon\t", "remove|monolog/monolog"},
       {"composer remove ex\t", "remove|ext-json"},
       {"composer -d ../app update \t\t", "", {"laravel/framework", "pestphp/pest"}},
+      {"composer update -d ../app \t\t", "", {"laravel/framework", "pestphp/pest"}},
       {"composer --working-dir=../app remove \t\t",
        "",
        {"laravel/framework", "pestphp/pest", "php"}},
@@ -111,6 +80,7 @@ const std::vector<Keystrokes>& keystrokes() {
        "",
        {"laravel/installer", "phpstan/phpstan"}},
       {"composer.phar update mon\t", "update|monolog/monolog"},
+      {"composer help up\t", "help|update"},
       {"./composer.phar update p\t\t", "", {"phpunit/phpunit", "psr/log"}},
       // Script names come from Composer's own completion.
       {"composer run-script \t\t", "", {"lint", "test"}, true},
@@ -128,30 +98,38 @@ const std::vector<Keystrokes>& keystrokes() {
   return rows;
 }
 
-class BashCompletionTest : public test_util::ShellSessionTest {
+// The shell function that stands for composer: it prints its words, and
+// hands Composer's own completion requests to the real composer.
+const std::string kComposerFunction =
+    "composer() {\n"
+    "  if [[ $1 == _complete ]]; then command composer \"$@\"; return; fi\n"
+    "  local IFS='|'; printf 'ARGS:%s:END\\n' \"$*\"\n"
+    "}\n";
+
+bool composer_installed() {
+  return !find_program("composer").empty() &&
+         access("/usr/share/bash-completion/completions/composer", R_OK) == 0;
+}
+
+class BashCompletionTest : public test_util::ComposerProjectTest {
  protected:
   void SetUp() override {
-    ShellSessionTest::SetUp();
-    std::string root = dir_.path();
-    write_file(project_ + "/composer.json", kProject);
-    for (const char* dir : {"/app", "/broken", "/blank", "/composer-home",
-                            "/empty", "/bash-completion"}) {
-      make_dirs(root + dir);
-    }
-    write_file(root + "/app/composer.json", kApp);
-    write_file(root + "/broken/composer.json", "{\"require\": {\"a/b\": }\n");
-    write_file(root + "/blank/composer.json",
+    ComposerProjectTest::SetUp();
+    // A second name with a blank: bash then inserts only their common
+    // beginning.
+    write_file(root_ + "/blank/composer.json",
                R"({"require": {"acme/big tool": "^1", "acme/big toy": "^1"},
                    "require-dev": {}})");
-    write_file(root + "/composer-home/composer.json", kHome);
+    make_dirs(root_ + "/bash-completion");
   }
 
   // Starts bash with bash-completion and tabrake's function. Composer's own
   // completion is found where bash-completion looks when `composer_own`;
   // otherwise bash-completion's script runs from a copy in a directory of
   // its own, and no directory it searches holds a composer file.
-  std::unique_ptr<test_util::PtySession> start_completing(bool composer_own) {
-    std::string root = dir_.path();
+  std::unique_ptr<test_util::PtySession> start_completing(
+      bool composer_own, const std::string& rc = "") {
+    std::string root = root_;
     std::string bash_completion = kBashCompletion;
     std::vector<std::string> env = {
         "COMPOSER_HOME=" + root + "/composer-home",
@@ -163,21 +141,16 @@ class BashCompletionTest : public test_util::ShellSessionTest {
       env.push_back("XDG_DATA_DIRS=" + root + "/empty");
       env.push_back("BASH_COMPLETION_USER_DIR=" + root + "/empty");
     }
-    // The real composer answers Composer's own completion function.
-    return start_bash(
-        "composer() {\n"
-        "  if [[ $1 == _complete ]]; then command composer \"$@\"; return; fi\n"
-        "  local IFS='|'; printf 'ARGS:%s:END\\n' \"$*\"\n"
-        "}\n"
-        "source '" + bash_completion + "'\n"
-        "source '" + TABRAKE_SOURCE_DIR + "/shell/tabrake.bash'\n",
-        test_util::directory_of(TABRAKE_BINARY), env);
+    return start_bash(kComposerFunction + "source '" + bash_completion +
+                          "'\nsource '" + TABRAKE_SOURCE_DIR +
+                          "/shell/tabrake.bash'\n" + rc,
+                      test_util::directory_of(TABRAKE_BINARY), env);
   }
 
   void expect_keystrokes(bool composer_own) {
     auto bash = start_completing(composer_own);
     ASSERT_NE(bash, nullptr);
-    for (const Keystrokes& row : keystrokes()) {
+    for (const BashKeystrokes& row : keystrokes()) {
       SCOPED_TRACE(row.typed);
       if (!row.words.empty()) {
         EXPECT_EQ(words_after(*bash, row.typed), row.words);
@@ -190,24 +163,70 @@ class BashCompletionTest : public test_util::ShellSessionTest {
   }
 };
 
+// Why a bash test cannot run, or "".
+std::string skip_reason() {
+  if (find_program("bash").empty()) return missing("bash");
+  if (access(kBashCompletion, R_OK) != 0) return missing("bash-completion");
+  return "";
+}
+
 TEST_F(BashCompletionTest, KeystrokesWithComposersOwnCompletion) {
-  if (find_program("bash").empty()) GTEST_SKIP() << missing("bash");
-  if (access(kBashCompletion, R_OK) != 0) {
-    GTEST_SKIP() << missing("bash-completion");
-  }
-  if (find_program("composer").empty() ||
-      access("/usr/share/bash-completion/completions/composer", R_OK) != 0) {
-    GTEST_SKIP() << missing("composer");
-  }
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (!composer_installed()) GTEST_SKIP() << missing("composer");
   expect_keystrokes(true);
 }
 
 TEST_F(BashCompletionTest, KeystrokesWithoutComposersOwnCompletion) {
-  if (find_program("bash").empty()) GTEST_SKIP() << missing("bash");
-  if (access(kBashCompletion, R_OK) != 0) {
-    GTEST_SKIP() << missing("bash-completion");
-  }
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
   expect_keystrokes(false);
+}
+
+TEST_F(BashCompletionTest, GlobalWithoutComposerHome) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  std::string xdg = prepare_default_home();
+  auto bash = start_completing(false, "unset COMPOSER_HOME\n"
+                                      "export XDG_CONFIG_HOME='" + xdg + "'\n");
+  ASSERT_NE(bash, nullptr);
+  expect_default_home(*bash);
+}
+
+// Installed from source: into /usr, the loader goes to bash-completion's
+// compatibility directory; under /usr/local, where bash-completion's
+// on-demand loader looks before /usr/share, and it still hands over to
+// Composer's own file there. Neither takes the name of Composer's file
+// under /usr.
+TEST_F(BashCompletionTest, InstalledFromSource) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  install("/usr");
+  std::string destdir = install("/usr/local");
+  struct stat status;
+  EXPECT_EQ(stat((destdir + "/etc/bash_completion.d/tabrake").c_str(), &status),
+            0);
+  EXPECT_NE(stat((destdir + "/usr/share/bash-completion/completions/composer")
+                     .c_str(),
+                 &status),
+            0);
+  std::string completions =
+      destdir + "/usr/local/share/bash-completion/completions";
+  for (const char* name : {"/composer", "/composer.phar"}) {
+    EXPECT_EQ(stat((completions + name).c_str(), &status), 0) << name;
+  }
+
+  auto bash = start_bash(
+      kComposerFunction + "source " + kBashCompletion + "\n",
+      destdir + "/usr/local/bin",
+      {"XDG_DATA_DIRS=" + destdir + "/usr/local/share:/usr/share",
+       "BASH_COMPLETION_COMPAT_DIR=" + root_ + "/empty",
+       "COMPOSER_ALLOW_SUPERUSER=1"});
+  ASSERT_NE(bash, nullptr);
+  // composer.phar first: its file loads the function for both commands.
+  EXPECT_EQ(words_after(*bash, "composer.phar update mon\t"),
+            "update|monolog/monolog");
+  EXPECT_EQ(words_after(*bash, "composer up\t"), "update");
+  if (composer_installed()) {
+    EXPECT_EQ(bash_listed(shown_after(*bash, "composer run-script \t\t")),
+              (std::vector<std::string>{"lint", "test"}));
+  }
 }
 
 }  // namespace
