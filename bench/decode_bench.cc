@@ -110,14 +110,19 @@ constexpr Implementation kValidators[] = {
     {"simdjson", simdjson_utf8},
 };
 
-// The inputs of gen_data.py, with what each one stands for.
+// The inputs of gen_data.py, with what each one stands for. The real
+// manifests are links into the corpus beside the checkout, which may be
+// absent: they are then left out with a note.
 struct Input {
   const char* name;
   const char* file;
+  bool optional = false;
 };
 
 constexpr Input kInputs[] = {
     {"typical", "typical.json"},
+    {"real_median", "real_median.json", true},
+    {"real_largest", "real_largest.json", true},
     {"skipped", "skipped.json"},
     {"require", "require.json"},
     {"strings", "strings.json"},
@@ -252,7 +257,7 @@ std::string decode_name(const char* input, const char* reader) {
 // then each target with its measured ratio.
 void print_summary(const SummaryReporter& reporter,
                    const std::map<std::string, std::size_t>& sizes) {
-  std::printf("\n%-9s %-24s %10s %10s %9s %10s\n", "input", "reader", "MB/s",
+  std::printf("\n%-12s %-24s %10s %10s %9s %10s\n", "input", "reader", "MB/s",
               "tabrake/x", "allocs", "heap KiB");
   for (const Input& input : kInputs) {
     auto size = sizes.find(input.name);
@@ -263,11 +268,11 @@ void print_summary(const SummaryReporter& reporter,
       if (theirs == nullptr) continue;
       double mbps = static_cast<double>(size->second) / theirs->seconds / 1e6;
       if (mine != nullptr) {
-        std::printf("%-9s %-24s %10.1f %9.2fx %9.0f %10.0f\n", input.name,
+        std::printf("%-12s %-24s %10.1f %9.2fx %9.0f %10.0f\n", input.name,
                     peer.name, mbps, theirs->seconds / mine->seconds,
                     theirs->allocs, theirs->heap_kib);
       } else {
-        std::printf("%-9s %-24s %10.1f %10s %9.0f %10.0f\n", input.name,
+        std::printf("%-12s %-24s %10.1f %10s %9.0f %10.0f\n", input.name,
                     peer.name, mbps, "-", theirs->allocs, theirs->heap_kib);
       }
     }
@@ -339,6 +344,14 @@ int run(int argc, char** argv) {
     for (const Input& input : kInputs) {
       Text& text = texts[input.name];
       if (!load(data + "/" + input.file, &text)) {
+        if (input.optional) {
+          std::fprintf(stderr,
+                       "note: %s/%s is missing (../shared/realworld absent, "
+                       "or bench/gen_data.py not run since): not measured\n",
+                       data.c_str(), input.file);
+          texts.erase(input.name);
+          continue;
+        }
         std::fprintf(stderr, "%s/%s is missing: run bench/gen_data.py\n",
                      data.c_str(), input.file);
         return 2;

@@ -4,7 +4,9 @@
 Every file is a pure function of its name and size: the random generators are
 seeded, so two runs on any machine write the same bytes.
 
-    bench/gen_data.py            the decode and whole-process inputs
+    bench/gen_data.py            the decode and whole-process inputs, with
+                                 links to two real manifests where
+                                 ../shared/realworld is beside the checkout
     bench/gen_data.py --scaling  also the 10 KB .. 100 MB scaling manifests
     bench/gen_data.py --search   the working directories of the search
                                  benchmarks (--big adds 1,000,000 entries)
@@ -16,6 +18,8 @@ import random
 import sys
 
 DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                      "shared", "realworld")
 MB = 1000 * 1000
 
 VENDORS = ["symfony", "laravel", "doctrine", "monolog", "guzzlehttp", "psr",
@@ -168,6 +172,44 @@ def long_strings(size):
             '    "require-dev": {}\n}\n')
 
 
+# Real manifests from the corpus beside the checkout, by their file names in
+# its SOURCES.tsv: the one of median size (992 bytes, the 79th of 156) and
+# the largest (15,473 bytes). Both decode. They are linked, never copied.
+REAL = {
+    "real_median": "075-svn2github__wordpress-vip-plugins__WP-API-2.0-beta13"
+                   "_composer.json",
+    "real_largest": "141-contao__contao__composer.json",
+}
+
+
+def real_manifests():
+    """Links real_*.json to the real manifests and writes the lines that
+    "update" prints for each; says so and does nothing where the corpus is
+    absent."""
+    corpus = os.path.realpath(CORPUS)
+    present = os.path.isdir(corpus)
+    if not present:
+        print(f"{corpus} is absent: no real manifests")
+    for label, file in REAL.items():
+        source = os.path.join(corpus, "manifests", file)
+        link = os.path.join(DATA, label + ".json")
+        if os.path.lexists(link):
+            os.remove(link)
+        if not present:
+            continue
+        os.symlink(source, link)
+        with open(source, "rb") as f:
+            manifest = json.loads(f.read())
+        lines = b""
+        for section in ("require", "require-dev"):
+            value = manifest.get(section)
+            if isinstance(value, dict):
+                lines += b"".join(n + b"\n" for n in
+                                  sorted(n.encode() for n in value))
+        print(f"{link} -> {source}")
+        write(f"{label}_update.txt", lines)
+
+
 def search_dir(entries, match_last):
     """A working directory of `entries` entries, none hidden: every tenth a
     directory, the others empty files. With `match_last`, the entry that the
@@ -212,6 +254,7 @@ def main():
     write("skipped.json", skipped(10 * MB))
     write("require.json", require(10 * MB))
     write("strings.json", long_strings(10 * MB))
+    real_manifests()
     if "--scaling" in sys.argv[1:]:
         for size, label in [(10_000, "10K"), (100_000, "100K"), (MB, "1M"),
                             (10 * MB, "10M"), (100 * MB, "100M")]:

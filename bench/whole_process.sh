@@ -98,3 +98,44 @@ for kind in skipped require strings; do
     echo "| $kind | $size | ${line#composer } | $rss | $limit | $verdict | $ms |"
   done
 done
+
+echo
+echo "## Real manifests (bench/gen_data.py links them from ../shared/realworld), $runs runs x $rounds rounds"
+echo
+# real_run LABEL KIND FLOOR FLOOR_NAME NAMES: one row, for the request set
+# up by the caller: the comparison with FLOOR, instructions and peak RSS.
+real_run() {
+  local f m ratio cpu rounds_list n x shown=${COMP_LINE% }
+  read -r f m ratio cpu rounds_list <<<"$(compare "$1_$2" "$3" "$tabrake")"
+  n=$(instructions "$tabrake")
+  x=$(python3 -c "print(f'{$n / $(instructions "$3"):.2f}')")
+  echo "| $1 | $size | \`${shown##* }\` ($5) | $4 | $f | $m | ${ratio}x | ${cpu}x | $rounds_list | $n | ${x}x | $(peak_rss "$tabrake") |"
+}
+if [ ! -e "$data/real_median.json" ]; then
+  echo "Not measured: ../shared/realworld is absent, or bench/gen_data.py has not run since it appeared."
+else
+  echo "| manifest | bytes | word (names printed) | floor | floor ms | tabrake ms | wall ratio | CPU ratio | wall ratio per round | instructions | x floor | peak RSS KiB |"
+  echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+  # Each with a word that selects a name or two, and with "update" against
+  # a static C program that writes the same names.
+  for spec in "real_median composer/" "real_largest symfony/con"; do
+    read -r label word <<<"$spec"
+    mkdir -p "$work/$label" "$bin/$label"
+    ln -sf "$data/$label.json" "$work/$label/composer.json"
+    cd "$work/$label"
+    size=$(stat -L -c %s composer.json)
+    sed 's/.*/"&\\n",/' "$data/${label}_update.txt" >"$bin/$label/lines.inc"
+    cc -O2 -static -I"$bin/$label" -o "$bin/$label/write_lines" \
+      "$data/../c/write_lines.c"
+    names=$(wc -l <"$data/${label}_update.txt")
+    completion_request "$update"
+    "$tabrake" | cmp - "$data/${label}_update.txt"
+    "$bin/$label/write_lines" | cmp - "$data/${label}_update.txt"
+    real_run "$label" update "$bin/$label/write_lines" \
+      "static C, $names writes" "$names"
+    completion_request "composer require $word"
+    selected=$("$tabrake" | wc -l)
+    [ "$selected" -gt 0 ] || { echo "$label: $word selects nothing" >&2; exit 1; }
+    real_run "$label" few "$bin/empty" "static empty C" "$selected"
+  done
+fi
