@@ -272,10 +272,12 @@ _tabrake_directories() {
 
 # The project's package names that start with the current word and are not
 # on the line yet, from the project of $global or $dir; $1 says whether
-# platform packages count. Fails when tabrake has no answer or no name
-# fits, so that Composer's own completion can try.
+# platform packages count. Fails when tabrake has no answer or no name of
+# the project starts with the word, so that Composer's own completion can
+# try (it knows the locked and installed packages too, and Packagist for
+# require); names that are all on the line already leave nothing to offer.
 _tabrake_package_reply() {
-  local from= name i
+  local from= name i fits=
   local -A on_line=()
   if [[ -n $global ]]; then
     _tabrake_composer_home || return 1
@@ -293,16 +295,19 @@ _tabrake_package_reply() {
   done
   _tabrake_dequote "$cur"
   for name in "${_tabrake_names[@]}"; do
-    [[ $name == "$_tabrake_word"* && -z ${on_line[$name]-} ]] || continue
+    [[ $name == "$_tabrake_word"* ]] || continue
     # Platform package names hold no slash; the regular expression, which
     # bash compiles on every test, is only needed for the few without one.
     [[ $1 != *platform && $name != */* &&
       ${name,,} =~ $_tabrake_platform_name ]] && continue
+    fits=1
+    [[ -z ${on_line[$name]-} ]] || continue
     # A name of both sections is offered once.
     on_line[$name]=1
     COMPREPLY+=("$name")
   done
-  ((${#COMPREPLY[@]})) || return 1
+  [[ -n $fits ]] || return 1
+  ((${#COMPREPLY[@]})) || return 0
   # bash puts a lone candidate, or the common beginning of several, in the
   # place of the word as typed. When that needs quoting (a name with a
   # blank), or the word was typed quoted, quote every candidate, so that

@@ -72,6 +72,9 @@ const std::vector<BashKeystrokes>& keystrokes() {
       {"composer remove mon\t", "remove|monolog/monolog"},
       {"composer remove ex\t", "remove|ext-json"},
       {"composer -d ../app update \t\t", "", {"laravel/framework", "pestphp/pest"}},
+      // Every name on the line already: nothing more, and no hand-over to
+      // Composer's own, which would offer them again.
+      {"composer -d ../app update laravel/framework pestphp/pest \t\t", "", {}},
       {"composer update -d ../app \t\t", "", {"laravel/framework", "pestphp/pest"}},
       {"composer --working-dir=../app remove \t\t",
        "",
