@@ -17,7 +17,7 @@ set -euo pipefail
 source "$(dirname "$0")/common.sh"
 shell=$PWD/shell
 tabs=${TABS:-100}
-dir=$work/tab
+dir=$work/tab-zsh-fish
 mkdir -p "$dir/project" "$dir/bin"
 cp "$data/typical.json" "$dir/project/composer.json"
 ln -sf "$tabrake" "$dir/bin/tabrake"
