@@ -11,6 +11,8 @@
 #   platform packages (php, ext-*, ...) only where the command takes them;
 #   with -d DIR or --working-dir DIR, the names of DIR's project, and after
 #   "global" those of Composer's home;
+# - the same for the values of update --with and of show and outdated
+#   --ignore;
 # - a value of -d or --working-dir: directories;
 # - everything else, and every Tab for which tabrake fails, finds no
 #   manifest or no name: Composer's own completion function, loaded from
@@ -124,7 +126,7 @@ _tabrake_project_names() {
 # function again for composer, since that file registers its own.
 _tabrake_load_own() {
   _tabrake_own_loaded=1
-  local dir file first spec
+  local dir file first
   local -a dirs=("${BASH_COMPLETION_USER_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/bash-completion}/completions")
   local IFS=:
   for dir in ${XDG_DATA_DIRS:-/usr/local/share:/usr/share}; do
@@ -144,8 +146,8 @@ _tabrake_load_own() {
   for dir in "${dirs[@]}"; do
     for file in "$dir/composer" "$dir/composer.bash" "$dir/_composer"; do
       [[ -f $file && -r $file ]] || continue
-      # Earlier releases of tabrake installed this file under Composer's
-      # name; it is not Composer's completion.
+      # tabrake's loader takes Composer's name under prefixes other than
+      # /usr (as earlier releases' function did everywhere): not Composer's.
       first=
       read -r first <"$file"
       [[ $first == *tabrake* ]] && continue
@@ -157,8 +159,9 @@ _tabrake_load_own() {
   complete -F _tabrake_composer composer composer.phar
 }
 
-# Keeps the completion function now registered for composer, unless it is
-# this one, as the one to fall back on.
+# Keeps the completion function now registered for composer as the one to
+# fall back on, unless it is this one or bash-completion's _minimal (its
+# stand-in where it found no file).
 _tabrake_keep_own() {
   complete -p composer &>/dev/null || return 0
   local spec
@@ -166,7 +169,7 @@ _tabrake_keep_own() {
   [[ $spec == *' -F '* ]] || return 0
   spec=${spec#* -F }
   spec=${spec%% *}
-  [[ $spec == _tabrake_composer ]] || _tabrake_own=$spec
+  [[ $spec == _tabrake_composer || $spec == _minimal ]] || _tabrake_own=$spec
 }
 
 # Composer's own completion of the current word, or nothing when there is
@@ -234,6 +237,11 @@ _tabrake_composer() {
     [[ $cur == = ]] && cur=
     if [[ $value_of == -d || $value_of == --working-dir ]]; then
       _tabrake_directories
+    elif [[ ($command == update && $value_of == --with) ||
+      (($command == show || $command == outdated) && $value_of == --ignore) ]]; then
+      # Package names too: update --with vendor/name:constraint, and the
+      # packages that show and outdated are to ignore.
+      _tabrake_package_reply any || _tabrake_own_reply "$@"
     else
       _tabrake_own_reply "$@"
     fi

@@ -84,6 +84,8 @@ const std::vector<BashKeystrokes>& keystrokes() {
        {"laravel/installer", "phpstan/phpstan"}},
       {"composer.phar update mon\t", "update|monolog/monolog"},
       {"composer help up\t", "help|update"},
+      {"composer update --with=sym\t", "update|--with=symfony/console"},
+      {"composer outdated --ignore mon\t", "outdated|--ignore|monolog/monolog"},
       {"./composer.phar update p\t\t", "", {"phpunit/phpunit", "psr/log"}},
       // Script names come from Composer's own completion.
       {"composer run-script \t\t", "", {"lint", "test"}, true},
