@@ -37,23 +37,16 @@ print((ticks(sys.argv[2]) - ticks(sys.argv[1])) * 1000 / os.sysconf("SC_CLK_TCK"
 
 per_tab() { python3 -c "print(f'{$1 / $tabs:.2f}')"; }
 
-# fish_tab PATH_DIRS: the wall and CPU ms of a Tab, with PATH_DIRS before
-# fish's own completions on fish_complete_path, once it lists the names.
-fish_tab() {
+# fish_timed SETUP BODY: runs SETUP, then BODY TABS times, in one fish, and
+# prints the wall and CPU ms per BODY.
+fish_timed() {
   local out wall start end
   out=$(fish --no-config -c "
-    set -g fish_complete_path $1 \$__fish_data_dir/completions
-    function composer; end
-    complete -C 'composer update ' >/dev/null
-    set -l names (complete -C 'composer update ')
-    if test (count \$names) -lt 40
-        echo 'fish: not the names' >&2
-        exit 1
-    end
+    $1
     read -l stat_start </proc/\$fish_pid/stat
     set -l start (date +%s%N)
     for i in (seq $tabs)
-        complete -C 'composer update ' >/dev/null
+        $2
     end
     set -l end (date +%s%N)
     read -l stat_end </proc/\$fish_pid/stat
@@ -62,6 +55,27 @@ fish_tab() {
     echo \$stat_end")
   { read -r wall; read -r start; read -r end; } <<<"$out"
   echo "$(per_tab "$wall") $(per_tab "$(cpu_ms "$start" "$end")")"
+}
+
+# fish_tab PATH_DIRS: a Tab with PATH_DIRS before fish's own completions on
+# fish_complete_path, once it lists the names.
+fish_tab() {
+  fish_timed "
+    set -g fish_complete_path $1 \$__fish_data_dir/completions
+    function composer; end
+    complete -C 'composer update ' >/dev/null
+    set -l names (complete -C 'composer update ')
+    if test (count \$names) -lt 40
+        echo 'fish: not the names' >&2
+        exit 1
+    end" "complete -C 'composer update ' >/dev/null"
+}
+
+# tabrake_alone: one tabrake run started from fish, the floor under any Tab
+# that it answers, in the same minutes.
+tabrake_alone() {
+  fish_timed "" \
+    "COMP_LINE='composer update' COMP_POINT=15 command tabrake >/dev/null"
 }
 
 # zsh_tab FPATH_DIRS: the median wall ms of a Tab, as the widget measured
@@ -129,25 +143,6 @@ EOF
   { read -r start; read -r end; } <"$rc/stat"
   echo "$(sort -n "$rc/times" | sed -n "$(( (tabs + 1) / 2 ))p" | cut -c1-5)" \
     "$(per_tab "$(cpu_ms "$start" "$end")")"
-}
-
-# tabrake_alone: the wall and CPU ms of one tabrake run started from fish,
-# the floor under any Tab that it answers, in the same minutes.
-tabrake_alone() {
-  local out wall start end
-  out=$(fish --no-config -c "
-    read -l stat_start </proc/\$fish_pid/stat
-    set -l start (date +%s%N)
-    for i in (seq $tabs)
-        COMP_LINE='composer update' COMP_POINT=15 command tabrake >/dev/null
-    end
-    set -l end (date +%s%N)
-    read -l stat_end </proc/\$fish_pid/stat
-    math \"(\$end - \$start) / 1000000\"
-    echo \$stat_start
-    echo \$stat_end")
-  { read -r wall; read -r start; read -r end; } <<<"$out"
-  echo "$(per_tab "$wall") $(per_tab "$(cpu_ms "$start" "$end")")"
 }
 
 ratio() { python3 -c "print(f'{$1 / $2:.2f}')"; }

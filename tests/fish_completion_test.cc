@@ -16,7 +16,9 @@ namespace {
 
 using test_util::find_program;
 using test_util::Keystrokes;
+using test_util::make_dirs;
 using test_util::missing;
+using test_util::write_file;
 
 constexpr const char* kOwnComposer = "/usr/share/fish/completions/composer.fish";
 
@@ -62,9 +64,18 @@ TEST_F(FishCompletionTest, Keystrokes) {
   expect_keystrokes(*fish, kFishKeystrokes, "fish-test>");
   // fish's own reads the scripts with Python.
   if (find_program("python3").empty()) {
-    GTEST_SKIP() << missing("python3") << " (its scripts row)";
+    GTEST_SKIP() << missing("python3") << " (its scripts and lock rows)";
   }
   expect_keystrokes(*fish, {test_util::kScriptsRow}, "fish-test>");
+  // Where tabrake finds no manifest, fish's own answers: show's names from
+  // composer.lock.
+  make_dirs(root_ + "/locked");
+  write_file(root_ + "/locked/composer.lock",
+             R"({"packages": [{"name": "locked/one"}],
+                 "packages-dev": [{"name": "locked/two"}]})");
+  EXPECT_EQ(words_after(*fish, "cd ../locked; composer moved"), "moved");
+  expect_keystrokes(*fish, {{"composer show \t", "", {"locked/one", "locked/two"}}},
+                    "fish-test>");
 }
 
 TEST_F(FishCompletionTest, GlobalWithoutComposerHome) {
