@@ -76,12 +76,13 @@ namespace {
 
 using Reader = bool (*)(std::string_view);
 
+// The program's call: the record takes the text over and borrows its
+// strings from it. Here the copy it takes over is timed with it.
 bool tabrake_decode(std::string_view text) {
-  return decode_manifest(text).has_value();
+  return decode_manifest(std::string(text)).has_value();
 }
 
-// The program's own call: the record takes the text over and borrows its
-// strings from it. Timed by run_taking_reader, without the copy.
+// The same call, timed by run_taking_reader without the copy.
 bool tabrake_decode_taken(std::string_view text) {
   return decode_manifest(std::string(text)).has_value();
 }

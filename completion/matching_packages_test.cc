@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tabrake {
@@ -65,7 +66,7 @@ TEST(MatchingPackages, OnlyObjectsContributeNames) {
       JsonValue{std::int64_t{-1}},
       JsonValue{1.5},
       JsonValue{std::string_view("update")},
-      JsonValue{array},
+      JsonValue{std::move(array)},
       object_of({}),
   };
   for (const JsonValue& section : kSections) {

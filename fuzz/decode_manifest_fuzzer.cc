@@ -280,7 +280,7 @@ void check_cut_short(std::string_view text, std::string_view input) {
   if (end == std::string_view::npos) return;
   auto check_cut = [&](std::size_t cut) {
     std::string_view prefix = text.substr(0, cut);
-    Result<ComposerModules> result = decode_manifest(prefix);
+    Result<ComposerModules> result = decode_manifest(std::string(prefix));
     check(!result.has_value(), "a cut-short manifest fails",
           std::to_string(cut), input);
     std::optional<Message> parts = split_message(result.error().message);
@@ -301,14 +301,12 @@ void check_cut_short(std::string_view text, std::string_view input) {
 
 void check_input(std::string_view text) {
   const bool utf8 = is_valid_utf8(text);
-  Result<ComposerModules> first = decode_manifest(text);
-  Result<ComposerModules> second = decode_manifest(text);
-  check(first.has_value() == second.has_value(), "deterministic outcome", "",
-        text);
-  // The record that takes the text over, as the program decodes, borrows
-  // its strings from it and must hold the same.
-  Result<ComposerModules> taken = decode_manifest(std::string(text));
-  check(first.has_value() == taken.has_value(), "taken text: same outcome",
+  Result<ComposerModules> first = decode_manifest(std::string(text));
+  // A record moved away must hold the same: a short text sits inside its
+  // string object, which moves with the record.
+  Result<ComposerModules> second = decode_manifest(std::string(text));
+  Result<ComposerModules> moved_second = std::move(second);
+  check(first.has_value() == moved_second.has_value(), "deterministic outcome",
         "", text);
 
   // A blank in front moves every position on the first line by one column
@@ -320,10 +318,8 @@ void check_input(std::string_view text) {
         "a leading blank keeps the outcome", "", text);
 
   if (!first) {
-    check(first.error().message == second.error().message,
+    check(first.error().message == moved_second.error().message,
           "deterministic message", first.error().message, text);
-    check(taken.error().message == first.error().message,
-          "taken text: same message", taken.error().message, text);
     Message parts = check_failure(text, first.error().message, utf8, text);
     Message moved =
         check_failure(shifted, after_blank.error().message, utf8, text);
@@ -335,8 +331,7 @@ void check_input(std::string_view text) {
     return;
   }
 
-  check(same_record(*first, *second), "deterministic record", "", text);
-  check(same_record(*first, *taken), "taken text: same record", "", text);
+  check(same_record(*first, *moved_second), "deterministic record", "", text);
   check(same_record(*first, *after_blank), "a leading blank keeps the record",
         "", text);
   std::size_t start = text.find_first_not_of(kWhitespace);
@@ -348,7 +343,7 @@ void check_input(std::string_view text) {
 
   std::string padded(text);
   padded += " \n\t\r ";
-  Result<ComposerModules> after_padding = decode_manifest(padded);
+  Result<ComposerModules> after_padding = decode_manifest(std::move(padded));
   check(after_padding.has_value() && same_record(*first, *after_padding),
         "trailing whitespace keeps the record",
         after_padding ? "" : after_padding.error().message, text);

@@ -3,17 +3,17 @@
 #define TABRAKE_MANIFEST_DECODE_MANIFEST_H_
 
 #include <string>
-#include <string_view>
 
 #include "manifest/error.h"
 #include "manifest/json_value.h"
+#include "manifest/string_arena.h"
 
 namespace tabrake {
 
 // The decoded manifest: its two dependency sections, each held whole. Their
-// strings and member names borrow from `strings`, which the record owns (the
-// text it was decoded from included, when it took that over), so a record
-// may be moved but not copied.
+// strings and member names borrow from `strings`, which the record owns
+// with the text it was decoded from, so a record may be moved but not
+// copied.
 struct ComposerModules {
   JsonValue require;      // the "require" member (array form: 1st element)
   JsonValue require_dev;  // the "require-dev" member (array form: 2nd)
@@ -23,16 +23,11 @@ struct ComposerModules {
 // Decodes the whole manifest text, byte-order mark and all: a top-level
 // object with the members "require" and "require-dev", either of which may
 // be missing and is then held as null (other members are checked and
-// ignored), or an array of exactly those two values. Returns the
-// record, never a partial one, or an error whose message is the base message
-// followed by " at line L column C". Keeps nothing of `text` after it
-// returns: the record holds copies of its strings.
-Result<ComposerModules> decode_manifest(std::string_view text);
-
-// Decodes as above a text that the record takes over, so that strings
-// without escapes (nearly all of them) borrow their bytes from it instead
-// of being copied. The record owns the text; a failure releases it.
-Result<ComposerModules> decode_manifest(std::string&& text);
+// ignored), or an array of exactly those two values. Returns the record,
+// which takes the text over and borrows its strings from it, never a
+// partial one; or an error whose message is the base message followed by
+// " at line L column C", and a failure releases the text.
+Result<ComposerModules> decode_manifest(std::string text);
 
 }  // namespace tabrake
 

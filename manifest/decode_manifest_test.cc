@@ -65,15 +65,12 @@ std::string outcome_of(const Result<ComposerModules>& record) {
 }
 
 // Returns the message of a failed decoding, or the two sections rendered
-// as "require | require_dev". The record that borrows from a text it took
-// over must say the same as the one that copies, also once moved: a short
-// text sits inside its string object, which moves.
+// as "require | require_dev", read from a record that has been moved: a
+// short text sits inside its string object, which moves.
 std::string outcome(std::string_view text) {
-  const std::string copied = outcome_of(decode_manifest(text));
-  Result<ComposerModules> taken = decode_manifest(std::string(text));
-  Result<ComposerModules> moved = std::move(taken);
-  EXPECT_EQ(outcome_of(moved), copied) << "when the record takes the text";
-  return copied;
+  Result<ComposerModules> decoded = decode_manifest(std::string(text));
+  Result<ComposerModules> moved = std::move(decoded);
+  return outcome_of(moved);
 }
 
 struct Case {
@@ -159,9 +156,9 @@ TEST(DecodeManifest, ObjectsSortLongNamesAndNamesWithNulBytes) {
   EXPECT_EQ(outcome(text), rendered + "} | {}");
 }
 
-// The record holds copies of its names and strings, or the text itself when
-// it took it over: the caller's text may be overwritten and freed before the
-// record is read, and the record moved.
+// The record keeps the text it takes over, and copies of the strings with
+// escapes: the caller's text may be overwritten and freed before the record
+// is read, and the record moved.
 // Two thousand members fill more than one block of the record's strings and
 // are sorted along the permutation's cycles.
 TEST(DecodeManifest, RecordOutlivesItsText) {
@@ -189,18 +186,11 @@ TEST(DecodeManifest, RecordOutlivesItsText) {
 
   Result<ComposerModules> record = decode_manifest(*text);
   ASSERT_TRUE(record) << record.error().message;
-  // A record that takes a text over keeps it, whatever becomes of the
-  // caller's copy.
-  Result<ComposerModules> taken = decode_manifest(std::string(*text));
-  ASSERT_TRUE(taken) << taken.error().message;
   text->assign(text->size(), '#');
   text.reset();
   ComposerModules moved = std::move(*record);
   EXPECT_EQ(render(moved.require), require);
   EXPECT_EQ(render(moved.require_dev), R"({"k":"v"})");
-  ComposerModules moved_taken = std::move(*taken);
-  EXPECT_EQ(render(moved_taken.require), require);
-  EXPECT_EQ(render(moved_taken.require_dev), R"({"k":"v"})");
 }
 
 TEST(DecodeManifest, ResolvesStringEscapes) {

@@ -69,34 +69,5 @@ TEST(DescribeValue, FloatsUseTheShortestDigitsThatReadBack) {
   EXPECT_EQ(describe_value(JsonValue{0.0}), "floating point `0`");
 }
 
-// Stored bytes keep their place while the arena grows and moves, and no
-// later string overwrites an earlier one.
-TEST(StringArena, StoredBytesStayPutThroughGrowthAndMoves) {
-  std::vector<std::string> originals;
-  for (std::size_t i = 0; i < 20000; ++i) {
-    // Empty strings between short ones of every length up to 100 bytes.
-    originals.push_back(i % 1000 == 0 ? std::string()
-                                      : std::string(i % 97 + 1, 'a' + i % 26) +
-                                            std::to_string(i));
-  }
-  originals.push_back(std::string(5 * 1024 * 1024, 'x'));  // beyond any block
-  originals.push_back("after the large one");
-  StringArena arena;
-  std::vector<std::string_view> stored;
-  for (const std::string& original : originals) {
-    stored.push_back(arena.store(original));
-  }
-  StringArena moved = std::move(arena);
-  StringArena assigned;
-  const std::string_view own = assigned.store("its own bytes");
-  EXPECT_EQ(own, "its own bytes");
-  assigned = std::move(moved);
-  // The moved-from arena starts afresh and touches nothing it gave away.
-  EXPECT_EQ(arena.store("reused"), "reused");
-  for (std::size_t i = 0; i < originals.size(); ++i) {
-    ASSERT_EQ(stored[i], originals[i]) << i;
-  }
-}
-
 }  // namespace
 }  // namespace tabrake

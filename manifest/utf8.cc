@@ -47,24 +47,11 @@ bool is_valid_utf8(std::string_view bytes) {
       ++p;
       continue;
     }
-    // The ranges of well-formed sequences (Unicode table 3-7).
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      length = 3;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      length = 4;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
+    const Utf8Bounds bounds = utf8_bounds(c);
+    const std::size_t length = bounds.length;
+    if (length == 0) return false;
     if (static_cast<std::size_t>(end - p) < length) return false;
-    if (p[1] < low || p[1] > high) return false;
+    if (p[1] < bounds.second_low || p[1] > bounds.second_high) return false;
     for (std::size_t i = 2; i < length; ++i) {
       if ((p[i] & 0xC0) != 0x80) return false;
     }
@@ -83,23 +70,12 @@ std::size_t decode_code_point(std::string_view bytes, char32_t& code_point) {
     code_point = lead;
     return 1;
   }
-  std::size_t length = 0;
-  unsigned char low = 0x80;   // bounds of the second byte, which exclude
-  unsigned char high = 0xBF;  // overlong forms, surrogates and > U+10FFFF
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
+  const Utf8Bounds bounds = utf8_bounds(lead);
+  const std::size_t length = bounds.length;
+  if (length == 0 || bytes.size() < length || byte(1) < bounds.second_low ||
+      byte(1) > bounds.second_high) {
     return 1;
   }
-  if (bytes.size() < length || byte(1) < low || byte(1) > high) return 1;
   char32_t value = lead & (0xFF >> (length + 1));
   for (std::size_t i = 1; i < length; ++i) {
     if (!is_continuation(byte(i))) return 1;
@@ -107,6 +83,31 @@ std::size_t decode_code_point(std::string_view bytes, char32_t& code_point) {
   }
   code_point = value;
   return length;
+}
+
+void append_utf8(std::string& out, char32_t code_point) {
+  char bytes[4];
+  std::size_t length;
+  if (code_point < 0x80) {
+    bytes[0] = static_cast<char>(code_point);
+    length = 1;
+  } else if (code_point < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | (code_point >> 6));
+    bytes[1] = static_cast<char>(0x80 | (code_point & 0x3F));
+    length = 2;
+  } else if (code_point < 0x10000) {
+    bytes[0] = static_cast<char>(0xE0 | (code_point >> 12));
+    bytes[1] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | (code_point & 0x3F));
+    length = 3;
+  } else {
+    bytes[0] = static_cast<char>(0xF0 | (code_point >> 18));
+    bytes[1] = static_cast<char>(0x80 | ((code_point >> 12) & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | ((code_point >> 6) & 0x3F));
+    bytes[3] = static_cast<char>(0x80 | (code_point & 0x3F));
+    length = 4;
+  }
+  out.append(bytes, length);
 }
 
 }  // namespace tabrake

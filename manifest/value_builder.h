@@ -1,0 +1,20 @@
+// Decoded values: read and built whole, for the manifest's two sections.
+#ifndef TABRAKE_MANIFEST_VALUE_BUILDER_H_
+#define TABRAKE_MANIFEST_VALUE_BUILDER_H_
+
+#include "manifest/json_reader.h"
+#include "manifest/json_value.h"
+#include "manifest/string_arena.h"
+
+namespace tabrake::decoding {
+
+// Reads the value at the reading offset, whitespace before it included,
+// into `out`. Strings borrow the bytes of the text, which `strings` holds;
+// a string with escapes is resolved into a copy that `strings` keeps.
+// Arrays and objects recurse, bounded by the nesting budget; objects hold
+// their members sorted by name, the last of equal names kept.
+bool build_value(JsonReader& reader, StringArena& strings, JsonValue& out);
+
+}  // namespace tabrake::decoding
+
+#endif  // TABRAKE_MANIFEST_VALUE_BUILDER_H_

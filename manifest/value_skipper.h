@@ -1,0 +1,18 @@
+// Skipped values: the members of the top-level object other than the two
+// sections, checked but not built.
+#ifndef TABRAKE_MANIFEST_VALUE_SKIPPER_H_
+#define TABRAKE_MANIFEST_VALUE_SKIPPER_H_
+
+#include "manifest/json_reader.h"
+
+namespace tabrake::decoding {
+
+// Checks the value at the reading offset, whitespace before it included,
+// and moves past it. One loop with its own stack of brackets, so that a
+// value may nest to any depth without recursion; nothing is built or
+// allocated per value, and the nesting budget is not touched.
+bool skip_value(JsonReader& reader);
+
+}  // namespace tabrake::decoding
+
+#endif  // TABRAKE_MANIFEST_VALUE_SKIPPER_H_
