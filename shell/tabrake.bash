@@ -32,7 +32,16 @@
 # Associative arrays and ${var@a} need bash 4.4.
 ((BASH_VERSINFO[0] > 4 || (BASH_VERSINFO[0] == 4 && BASH_VERSINFO[1] >= 4))) ||
   return 0
-. "${BASH_SOURCE[0]%/*}/composer_commands.bash" || return 0
+# The command table lives beside this file.
+_tabrake_table=${BASH_SOURCE[0]%/*}
+[[ $_tabrake_table == "${BASH_SOURCE[0]}" ]] && _tabrake_table=.
+_tabrake_table+=/composer_commands.bash
+if [[ ! -r $_tabrake_table ]]; then
+  unset _tabrake_table
+  return 0
+fi
+. "$_tabrake_table"
+unset _tabrake_table
 
 # The commands whose arguments are the project's package names: how many of
 # them ("any" or "one"; the next argument of show and prohibits is a
