@@ -36,6 +36,9 @@ struct BashKeystrokes {
   // Listed only where Composer's own completion is installed; nothing
   // otherwise.
   bool composer_own = false;
+  // The words where Composer's own completion is not installed, when they
+  // differ from `words`.
+  std::string words_alone = "";
 };
 
 // The commands of the table that the completion function reads, in its
@@ -87,8 +90,10 @@ const std::vector<BashKeystrokes>& keystrokes() {
       {"composer update --with=sym\t", "update|--with=symfony/console"},
       {"composer outdated --ignore mon\t", "outdated|--ignore|monolog/monolog"},
       {"./composer.phar update p\t\t", "", {"phpunit/phpunit", "psr/log"}},
-      // Script names come from Composer's own completion.
+      // Script names come from Composer's own completion, as do scripts as
+      // commands where no command of the table fits.
       {"composer run-script \t\t", "", {"lint", "test"}, true},
+      {"composer te\t", "test", {}, true, "te"},
       // A broken manifest: no name, and no message over the prompt.
       {"composer -d ../broken update \t\t", "", {}},
       // Names with a blank stay one word, also while only their common
@@ -158,7 +163,9 @@ class BashCompletionTest : public test_util::ComposerProjectTest {
     for (const BashKeystrokes& row : keystrokes()) {
       SCOPED_TRACE(row.typed);
       if (!row.words.empty()) {
-        EXPECT_EQ(words_after(*bash, row.typed), row.words);
+        EXPECT_EQ(words_after(*bash, row.typed),
+                  composer_own || row.words_alone.empty() ? row.words
+                                                          : row.words_alone);
         continue;
       }
       std::vector<std::string> expected = row.listed;
