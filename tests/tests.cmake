@@ -16,11 +16,23 @@ endforeach()
 file(GLOB TABRAKE_UNIT_TESTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/manifest/*_test.cc
   ${PROJECT_SOURCE_DIR}/completion/*_test.cc)
+# Built on its own below, linked as the executable is.
+list(FILTER TABRAKE_UNIT_TESTS EXCLUDE REGEX "exception_allocation_test")
 add_executable(tabrake_tests ${TABRAKE_UNIT_TESTS} tests/test_util.cc)
 target_link_libraries(tabrake_tests PRIVATE tabrake_completion GTest::gtest_main)
 target_compile_definitions(tabrake_tests PRIVATE
   TABRAKE_JSONTESTSUITE_DIR="${PROJECT_SOURCE_DIR}/../shared/jsontestsuite/test_parsing")
 gtest_discover_tests(tabrake_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+
+# The static executable's own allocation of thrown exceptions, linked
+# statically with it as in the executable.
+if(TABRAKE_EXCEPTION_ALLOCATION)
+  add_executable(exception_allocation_test
+    completion/exception_allocation_test.cc completion/exception_allocation.cc)
+  target_link_libraries(exception_allocation_test PRIVATE GTest::gtest_main)
+  target_link_options(exception_allocation_test PRIVATE -static)
+  gtest_discover_tests(exception_allocation_test DISCOVERY_TIMEOUT 60)
+endif()
 
 file(GLOB TABRAKE_CLI_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test.cc)
 add_executable(tabrake_cli_tests ${TABRAKE_CLI_TESTS} tests/test_util.cc)
