@@ -89,13 +89,15 @@ _tabrake_dequote() {
 # ~/.config) if it exists; else ~/.composer if it exists; else the first of
 # the two. Composer reads only exported variables.
 _tabrake_composer_home() {
-  if [[ ${COMPOSER_HOME@a} == *x* && -n $COMPOSER_HOME ]]; then
+  # Tested in this order so that the shell's nounset option never sees an
+  # unset variable.
+  if [[ -n ${COMPOSER_HOME-} && ${COMPOSER_HOME@a} == *x* ]]; then
     _tabrake_word=$COMPOSER_HOME
     return 0
   fi
-  local home=$HOME name config xdg=
+  local home=${HOME-} name config xdg=
   while [[ $home == */ ]]; do home=${home%/}; done
-  [[ ${HOME@a} == *x* && -n $home ]] || return 1
+  [[ -n $home && ${HOME@a} == *x* ]] || return 1
   for name in ${!XDG_*}; do
     [[ ${!name@a} == *x* ]] && xdg=1
   done
@@ -103,7 +105,7 @@ _tabrake_composer_home() {
   _tabrake_word=$home/.composer
   if [[ -n $xdg ]]; then
     config=$home/.config
-    [[ ${XDG_CONFIG_HOME@a} == *x* && -n $XDG_CONFIG_HOME ]] &&
+    [[ -n ${XDG_CONFIG_HOME-} && ${XDG_CONFIG_HOME@a} == *x* ]] &&
       config=$XDG_CONFIG_HOME
     [[ -d $config/composer || ! -d $_tabrake_word ]] &&
       _tabrake_word=$config/composer
@@ -136,7 +138,7 @@ _tabrake_project_names() {
 _tabrake_load_own() {
   _tabrake_own_loaded=1
   local dir file first
-  local -a dirs=("${BASH_COMPLETION_USER_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/bash-completion}/completions")
+  local -a dirs=("${BASH_COMPLETION_USER_DIR:-${XDG_DATA_HOME:-${HOME-}/.local/share}/bash-completion}/completions")
   local IFS=:
   for dir in ${XDG_DATA_DIRS:-/usr/local/share:/usr/share}; do
     dirs+=("$dir/bash-completion/completions")
@@ -302,7 +304,7 @@ _tabrake_package_reply() {
   elif [[ -n $dir ]]; then
     _tabrake_dequote "$dir"
     from=$_tabrake_word
-    [[ $from == '~' || $from == '~/'* ]] && from=$HOME${from:1}
+    [[ $from == '~' || $from == '~/'* ]] && from=${HOME-}${from:1}
   fi
   _tabrake_project_names "$from" || return 1
   for ((i = 1; i < ${#COMP_WORDS[@]}; i++)); do
