@@ -94,7 +94,7 @@ Result<std::string> read_manifest(const char* path) {
   return text;
 }
 
-Result<void> main() {
+Result<void> run_request() {
   // The request is settled before any file is touched.
   std::optional<std::string> word = completion_word();
   if (!word) return std::unexpected(Error{"Could not get arguments"});
@@ -119,9 +119,12 @@ Result<void> main() {
   std::vector<std::string> require_dev =
       matching_packages(modules->require_dev, *word);
 
-  LineWriter& out = standard_output();
-  for (const std::string& name : require) out.write_line(name);
-  for (const std::string& name : require_dev) out.write_line(name);
+  for (const std::string& name : require) {
+    write_line_or_exit(STDOUT_FILENO, name);
+  }
+  for (const std::string& name : require_dev) {
+    write_line_or_exit(STDOUT_FILENO, name);
+  }
   return {};
 }
 

@@ -18,7 +18,7 @@ Result<std::string> read_manifest(const char* path);
 // Runs one request: takes the completion word, reads and decodes the
 // manifest, and writes the selected names to standard output. Writes
 // nothing on failure and returns the error that ended the run.
-Result<void> main();
+Result<void> run_request();
 
 }  // namespace tabrake
 

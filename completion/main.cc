@@ -8,7 +8,6 @@
 #include <string>
 
 #include "completion/driver.h"
-#include "completion/stdout_writer.h"
 
 namespace {
 
@@ -50,8 +49,9 @@ int main() {
   // stdout writer reports, instead of killing the process.
   signal(SIGPIPE, SIG_IGN);
 
-  tabrake::Result<void> result = tabrake::main();
+  // Each candidate line has gone out whole as it was written, so standard
+  // output holds nothing left to flush.
+  tabrake::Result<void> result = tabrake::run_request();
   if (!result) report(result.error().message);
-  tabrake::standard_output().flush_ignoring_errors();
   return result ? 0 : 1;
 }

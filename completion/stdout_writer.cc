@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <string>
 
 #include "manifest/error.h"
 
@@ -41,24 +42,13 @@ int write_all(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-void LineWriter::write_line(std::string_view text) {
-  // The text and its line feed go to the system in one write; whatever ends
-  // in a line feed is complete, so nothing stays buffered.
-  buffer_.append(text);
-  buffer_ += '\n';
-  int error = write_all(fd_, buffer_.data(), buffer_.size());
-  buffer_.clear();
+void write_line_or_exit(int fd, std::string_view text) {
+  std::string line;
+  line.reserve(text.size() + 1);
+  line += text;
+  line += '\n';
+  int error = write_all(fd, line.data(), line.size());
   if (error != 0) fail_printing(error);
-}
-
-void LineWriter::flush_ignoring_errors() {
-  (void)write_all(fd_, buffer_.data(), buffer_.size());
-  buffer_.clear();
-}
-
-LineWriter& standard_output() {
-  static LineWriter* const writer = new LineWriter(STDOUT_FILENO);
-  return *writer;
 }
 
 }  // namespace tabrake

@@ -19,30 +19,26 @@ std::string drain(int fd) {
   return text;
 }
 
-TEST(LineWriter, DeliversEachLineAtOnce) {
+TEST(WriteLineOrExit, DeliversEachLineAtOnce) {
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
-  LineWriter writer(fds[1]);
-  writer.write_line("a/log");
+  write_line_or_exit(fds[1], "a/log");
   EXPECT_EQ(drain(fds[0]), "a/log\n");
-  writer.write_line("");
-  writer.write_line("two\nlines");
+  write_line_or_exit(fds[1], "");
+  write_line_or_exit(fds[1], "two\nlines");
   EXPECT_EQ(drain(fds[0]), "\ntwo\nlines\n");
-  writer.flush_ignoring_errors();
-  EXPECT_EQ(drain(fds[0]), "");
   close(fds[0]);
   close(fds[1]);
 }
 
-TEST(LineWriterDeathTest, FailedWriteEndsWithStatus101) {
+TEST(WriteLineOrExitDeathTest, FailedWriteEndsWithStatus101) {
   int fds[2];
   ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
   close(fds[0]);
-  LineWriter broken(fds[1]);
   EXPECT_EXIT(
       {
         signal(SIGPIPE, SIG_IGN);
-        broken.write_line("a/log");
+        write_line_or_exit(fds[1], "a/log");
       },
       testing::ExitedWithCode(101),
       "^failed printing to stdout: Broken pipe \\(os error 32\\)\n$");
@@ -50,8 +46,7 @@ TEST(LineWriterDeathTest, FailedWriteEndsWithStatus101) {
 
   int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
   ASSERT_GE(full, 0);
-  LineWriter no_space(full);
-  EXPECT_EXIT(no_space.write_line("a/log"), testing::ExitedWithCode(101),
+  EXPECT_EXIT(write_line_or_exit(full, "a/log"), testing::ExitedWithCode(101),
               "^failed printing to stdout: No space left on device "
               "\\(os error 28\\)\n$");
   close(full);

@@ -62,11 +62,19 @@ bool is_candidate(const std::string& name) {
   return stat(path, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+std::unexpected<Error> not_found() {
+  return std::unexpected(Error{std::string(kComposerFileNotFound)});
+}
+
 }  // namespace
 
 Result<std::string> get_composer_location() {
   Result<std::string> cwd = working_directory();
   if (!cwd) return std::unexpected(std::move(cwd.error()));
+
+  // A hidden working directory finds nothing: neither its own entry nor any
+  // entry inside it is searched.
+  if (is_hidden(last_component(*cwd))) return not_found();
 
   // The real working directory is listed under its own bytes, and its own
   // entry is tested under its own name.
@@ -75,22 +83,16 @@ Result<std::string> get_composer_location() {
     while (std::optional<ListingItem> item = listing.next()) {
       // Listing errors are skipped: an entry that cannot be listed cannot
       // be searched.
-      if (!item->has_value()) continue;
-      DirEntry& entry = **item;
-      if (is_hidden(entry)) {
-        if (entry.type == FileType::kDirectory) listing.prune();
-        continue;
+      if (item->has_value() && !is_hidden((*item)->name)) {
+        return std::move((*item)->name);
       }
-      return std::move(entry.name);
     }
     return std::nullopt;
   };
   auto test = [](const std::string& name) { return is_candidate(name); };
   std::optional<std::string> match =
       WorkerPool::process_pool().find_any(next_name, test);
-  if (!match) {
-    return std::unexpected(Error{std::string(kComposerFileNotFound)});
-  }
+  if (!match) return not_found();
   return candidate_path(*match);
 }
 

@@ -20,17 +20,15 @@ FileType type_of_mode(mode_t mode) {
   return FileType::kOther;
 }
 
-// The last component of `path`; a path of slashes only (the file-system
-// root) names itself.
-std::string last_component(std::string_view path) {
+}  // namespace
+
+std::string_view last_component(std::string_view path) {
   std::size_t end = path.find_last_not_of('/');
-  if (end == std::string_view::npos) return std::string(path);
+  if (end == std::string_view::npos) return path;
   std::size_t start = path.find_last_of('/', end);
   start = start == std::string_view::npos ? 0 : start + 1;
-  return std::string(path.substr(start, end + 1 - start));
+  return path.substr(start, end + 1 - start);
 }
-
-}  // namespace
 
 DirListing::DirListing(std::string root) : root_(std::move(root)) {}
 
@@ -39,10 +37,6 @@ DirListing::~DirListing() { close_dir(); }
 void DirListing::close_dir() {
   if (dir_ != nullptr) closedir(dir_);
   dir_ = nullptr;
-}
-
-void DirListing::prune() {
-  if (state_ == State::kRootYielded) state_ = State::kEnded;
 }
 
 std::optional<ListingItem> DirListing::next() {
@@ -56,7 +50,8 @@ std::optional<ListingItem> DirListing::next() {
       }
       root_is_dir_ = S_ISDIR(status.st_mode);
       state_ = State::kRootYielded;
-      return DirEntry{last_component(root_), type_of_mode(status.st_mode), 0};
+      return DirEntry{std::string(last_component(root_)),
+                      type_of_mode(status.st_mode)};
     }
     case State::kRootYielded: {
       if (!root_is_dir_) {
@@ -128,14 +123,14 @@ std::optional<ListingItem> DirListing::next_entry() {
         type = FileType::kOther;
         break;
     }
-    return DirEntry{std::string(name), type, 1};
+    return DirEntry{std::string(name), type};
   }
 }
 
-bool is_hidden(const DirEntry& entry) {
+bool is_hidden(std::string_view name) {
   // Decided on the first byte alone: a name that is not UTF-8 but starts
   // with a dot is hidden as well.
-  return !entry.name.empty() && entry.name.front() == '.';
+  return name.starts_with('.');
 }
 
 }  // namespace tabrake

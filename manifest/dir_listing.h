@@ -1,6 +1,6 @@
 // The listing that the manifest search walks: a root, then the root's own
-// entries one level down, each with its own file type, and the filter that
-// drops hidden entries.
+// entries one level down, each with its own file type, and the rule that
+// hides entries from the search.
 #ifndef TABRAKE_MANIFEST_DIR_LISTING_H_
 #define TABRAKE_MANIFEST_DIR_LISTING_H_
 
@@ -9,6 +9,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tabrake {
 
@@ -16,12 +17,10 @@ namespace tabrake {
 enum class FileType { kDirectory, kRegular, kSymlink, kOther };
 
 // One listed entry. `name` is the last component of the entry's path as the
-// file system's bytes (the whole path for "/"); `depth` is 0 for the root and
-// 1 for the root's entries.
+// file system's bytes (see last_component).
 struct DirEntry {
   std::string name;
   FileType type;
-  int depth;
 };
 
 // A step of the listing that failed, with its error number.
@@ -53,11 +52,6 @@ class DirListing {
   // error and ends the listing.
   std::optional<ListingItem> next();
 
-  // Says that the entry just yielded must not be descended into. Pruning the
-  // root ends the listing before any of its entries; pruning an entry of the
-  // root changes nothing, since entries are never descended into.
-  void prune();
-
  private:
   enum class State { kRoot, kRootYielded, kEntries, kEnded };
 
@@ -71,9 +65,13 @@ class DirListing {
   DIR* dir_ = nullptr;
 };
 
-// True when `entry` is hidden from the manifest search: its name's first byte
-// is a dot, whatever bytes follow.
-bool is_hidden(const DirEntry& entry);
+// Returns the last component of `path`, without trailing slashes; a path of
+// slashes only (the file-system root) names itself. Borrows from `path`.
+std::string_view last_component(std::string_view path);
+
+// True when an entry named `name` is hidden from the manifest search: its
+// first byte is a dot, whatever bytes follow.
+bool is_hidden(std::string_view name);
 
 }  // namespace tabrake
 

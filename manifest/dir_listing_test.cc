@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <string>
@@ -19,7 +18,7 @@ using test_util::make_dirs;
 using test_util::TempDir;
 using test_util::write_file;
 
-// Reads the whole listing. Each item becomes "<depth> <type> <name>" or
+// Reads the whole listing. Each item becomes "<type> <name>" or
 // "error <errno>".
 std::vector<std::string> drain(DirListing& listing) {
   std::vector<std::string> items;
@@ -30,8 +29,7 @@ std::vector<std::string> drain(DirListing& listing) {
     }
     static const char* const kTypes[] = {"dir", "file", "link", "other"};
     const DirEntry& entry = **item;
-    items.push_back(std::to_string(entry.depth) + " " +
-                    kTypes[static_cast<int>(entry.type)] + " " + entry.name);
+    items.push_back(kTypes[static_cast<int>(entry.type)] + (" " + entry.name));
   }
   return items;
 }
@@ -50,14 +48,14 @@ TEST(DirListing, RootFirstThenEntriesWithTheirOwnTypes) {
   DirListing listing(root);
   std::vector<std::string> items = drain(listing);
   ASSERT_FALSE(items.empty());
-  EXPECT_EQ(items[0], "0 dir proj");
+  EXPECT_EQ(items[0], "dir proj");
   // The rest come in the directory's own order; subdirectories are never
   // entered, and "." and ".." are left out.
   std::map<std::string, int> rest;
   for (std::size_t i = 1; i < items.size(); ++i) ++rest[items[i]];
   std::map<std::string, int> expected = {
-      {"1 dir sub", 1},   {"1 file file", 1},     {"1 file .hidden", 1},
-      {"1 link link", 1}, {"1 link dangling", 1}, {"1 other fifo", 1},
+      {"dir sub", 1},   {"file file", 1},     {"file .hidden", 1},
+      {"link link", 1}, {"link dangling", 1}, {"other fifo", 1},
   };
   EXPECT_EQ(rest, expected);
   // Once ended, it stays ended.
@@ -72,9 +70,9 @@ TEST(DirListing, RootNames) {
   const std::string base = tmp.path();
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       // A file or a link as the root is listed alone; a link is not followed.
-      {base + "/f", {"0 file f"}},
-      {base + "/l", {"0 link l"}},
-      {base + "/a/", {"0 dir a", "1 dir b"}},
+      {base + "/f", {"file f"}},
+      {base + "/l", {"link l"}},
+      {base + "/a/", {"dir a", "dir b"}},
       {base + "/missing", {"error " + std::to_string(ENOENT)}},
       {base + "/f/x", {"error " + std::to_string(ENOTDIR)}},
   };
@@ -88,31 +86,6 @@ TEST(DirListing, RootNames) {
   std::optional<ListingItem> first = slash.next();
   ASSERT_TRUE(first && first->has_value());
   EXPECT_EQ((*first)->name, "/");
-  EXPECT_EQ((*first)->depth, 0);
-}
-
-TEST(DirListing, PruningTheRootListsNothingMore) {
-  TempDir tmp;
-  make_dirs(tmp.path() + "/.proj/a");
-  DirListing listing(tmp.path() + "/.proj");
-  std::optional<ListingItem> root = listing.next();
-  ASSERT_TRUE(root && root->has_value());
-  listing.prune();
-  EXPECT_FALSE(listing.next().has_value());
-
-  // Pruning an entry of the root changes nothing: the rest still comes.
-  make_dirs(tmp.path() + "/p/a");
-  make_dirs(tmp.path() + "/p/b");
-  DirListing entries(tmp.path() + "/p");
-  ASSERT_TRUE(entries.next().has_value());
-  std::vector<std::string> names;
-  while (std::optional<ListingItem> item = entries.next()) {
-    ASSERT_TRUE(item->has_value());
-    names.push_back((*item)->name);
-    entries.prune();
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(DirListing, UnreadableRootYieldsItselfThenOneError) {
@@ -127,7 +100,7 @@ TEST(DirListing, UnreadableRootYieldsItselfThenOneError) {
     for (const std::string& item : drain(listing)) joined += item + "\n";
     return joined;
   });
-  EXPECT_EQ(text, "0 dir proj\nerror " + std::to_string(EACCES) + "\n");
+  EXPECT_EQ(text, "dir proj\nerror " + std::to_string(EACCES) + "\n");
 }
 
 TEST(DirListing, HiddenIsADotAsFirstByte) {
@@ -143,8 +116,7 @@ TEST(DirListing, HiddenIsADotAsFirstByte) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(is_hidden(DirEntry{std::string(c.name), FileType::kDirectory, 1}),
-              c.hidden);
+    EXPECT_EQ(is_hidden(c.name), c.hidden);
   }
 }
 
