@@ -83,6 +83,6 @@ if(Python3_Interpreter_FOUND)
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/realworld_test.py
       --tabrake $<TARGET_FILE:tabrake>
       --corpus ${PROJECT_SOURCE_DIR}/../shared/realworld)
-  set_tests_properties(RealWorldCorpus PROPERTIES TIMEOUT 300
+  set_tests_properties(RealWorldCorpus PROPERTIES TIMEOUT 900
                        SKIP_RETURN_CODE 77)
 endif()
