@@ -71,8 +71,8 @@ void append_quoted(std::string& out, std::string_view text) {
 // ones; those read back whenever any digits of that length do, except for a
 // power of two, whose gap to the next double below is half the gap above:
 // there the next decimal up may read back where the nearest one does not.
-// (std::to_chars finds the same digits, but its tables would double the
-// size of the executable, and every page of it costs start-up time.)
+// Not std::to_chars: its tables would take a large part of the executable,
+// whose every page costs start-up time (bench/README.md).
 int shortest_digits(double value, std::string& digits) {
   int binary_exponent;
   const bool power_of_two = std::frexp(value, &binary_exponent) == 0.5;

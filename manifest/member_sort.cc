@@ -12,7 +12,7 @@ namespace tabrake {
 namespace {
 
 // Objects up to this many members are sorted into a new array; larger ones
-// in place, which saves memory (a 100,000-name "require" peaks 6 MB lower).
+// in place, which saves the memory of a second array.
 constexpr std::size_t kSortByCopyUpTo = 1024;
 
 // Marks a member that a later one of the same name replaces.
@@ -41,9 +41,10 @@ std::uint64_t big_endian_word(std::string_view name, std::size_t offset) {
 
 }  // namespace
 
-// Keys are sorted, not members: a key compares in two integer steps nearly
-// always, where a name would be a memcmp through a pointer, and each member
-// is moved once, into its place.
+// Keys are sorted, not members, because std::stable_sort on the members
+// themselves is slower on large sections (bench/README.md): a key compares
+// in two integer steps nearly always, where a name would be a memcmp
+// through a pointer, and each member is moved once, into its place.
 void sort_members(std::vector<JsonMember>& members) {
   const auto out_of_order = [](const JsonMember& a, const JsonMember& b) {
     return !(a.name < b.name);

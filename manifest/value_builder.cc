@@ -100,8 +100,8 @@ struct ValueBuilder {
   bool object(JsonValue& out) {
     JsonObject object;
     const auto read_member = [&](bool first) {
-      // Room for a typical section at once, instead of six doublings that
-      // each move every member; an empty object allocates nothing.
+      // Room for a typical section at once; an empty object allocates
+      // nothing.
       if (first) object.members.reserve(kInitialMembers);
       JsonMember& member = object.members.emplace_back();
       return string(member.name) && reader.read_colon() && value(member.value);

@@ -18,7 +18,8 @@ file(GLOB TABRAKE_UNIT_TESTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/completion/*_test.cc)
 # Built on its own below, linked as the executable is.
 list(FILTER TABRAKE_UNIT_TESTS EXCLUDE REGEX "exception_allocation_test")
-add_executable(tabrake_tests ${TABRAKE_UNIT_TESTS} tests/test_util.cc)
+add_executable(tabrake_tests ${TABRAKE_UNIT_TESTS} tests/test_util.cc
+  tests/render_value.cc)
 target_link_libraries(tabrake_tests PRIVATE tabrake_completion GTest::gtest_main)
 target_compile_definitions(tabrake_tests PRIVATE
   TABRAKE_JSONTESTSUITE_DIR="${PROJECT_SOURCE_DIR}/../shared/jsontestsuite/test_parsing")
@@ -61,7 +62,7 @@ target_compile_definitions(tabrake_cli_tests PRIVATE
 # thousands of generated texts, and decode_batch decodes the same texts with
 # decode_manifest in one process; the two outputs must agree byte for byte.
 find_package(Python3 COMPONENTS Interpreter)
-add_executable(decode_batch tests/decode_batch.cc)
+add_executable(decode_batch tests/decode_batch.cc tests/render_value.cc)
 target_link_libraries(decode_batch PRIVATE tabrake_manifest)
 if(Python3_Interpreter_FOUND)
   # The command table of the bash completion against the machine's
