@@ -4,8 +4,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <algorithm>
-
 namespace tabrake::test_util {
 namespace {
 
@@ -36,15 +34,6 @@ std::string find_program(const std::string& name) {
     start = end + 1;
   }
   return "";
-}
-
-std::string zsh_quoted(const std::string& name) {
-  std::string quoted;
-  for (char c : name) {
-    if (c == ' ') quoted.push_back('\\');
-    quoted.push_back(c);
-  }
-  return quoted;
 }
 
 ProcessResult run(const std::string& program,
@@ -95,18 +84,6 @@ std::vector<std::string> bash_listed(const std::string& shown) {
     listed.push_back(lines[i]);
   }
   return listed;
-}
-
-void expect_listed(const std::string& shown,
-                   const std::vector<std::string>& expected, bool zsh,
-                   const std::vector<std::string>& all_names) {
-  for (const std::string& name : all_names) {
-    SCOPED_TRACE(name);
-    bool wanted =
-        std::find(expected.begin(), expected.end(), name) != expected.end();
-    std::string form = zsh ? zsh_quoted(name) : name;
-    EXPECT_EQ(shown.find(form) != std::string::npos, wanted) << shown;
-  }
 }
 
 void ShellSessionTest::SetUp() {

@@ -58,9 +58,6 @@ std::string directory_of(const std::string& path);
 // The absolute path of `name` on the test's PATH, or "" when there is none.
 std::string find_program(const std::string& name);
 
-// How zsh shows a listed name: blanks escaped with a backslash.
-std::string zsh_quoted(const std::string& name);
-
 // Runs `program` with `args` in `cwd` with the test's own PATH, and
 // returns what it wrote.
 ProcessResult run(const std::string& program,
@@ -79,11 +76,6 @@ std::string missing(const std::string& program);
 // completion-display-width 0, between the echoed line and the prompt that
 // bash draws again below the list.
 std::vector<std::string> bash_listed(const std::string& shown);
-
-// Each of `all_names` is shown exactly when it is in `expected`.
-void expect_listed(const std::string& shown,
-                   const std::vector<std::string>& expected, bool zsh,
-                   const std::vector<std::string>& all_names = kAllNames);
 
 class ShellSessionTest : public ::testing::Test {
  protected:
