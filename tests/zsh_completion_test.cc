@@ -3,6 +3,9 @@
 // package names. One Tab lists where zsh has nothing to insert.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -16,6 +19,8 @@ using test_util::find_program;
 using test_util::Keystrokes;
 using test_util::make_dirs;
 using test_util::missing;
+using test_util::read_file;
+using test_util::write_file;
 
 constexpr const char* kOwnComposer =
     "/usr/share/zsh/functions/Completion/Unix/_composer";
@@ -93,6 +98,88 @@ TEST_F(ZshCompletionTest, GlobalWithoutComposerHome) {
                               "export XDG_CONFIG_HOME='" + xdg + "'\n");
   ASSERT_NE(zsh, nullptr);
   expect_default_home(*zsh);
+}
+
+// One row of a table that counts tabrake's runs.
+struct CountedRow {
+  std::string typed, words;
+  long runs;  // tabrake's runs so far
+};
+
+class ZshCountingTest : public ZshCompletionTest {
+ protected:
+  // Starts zsh as start_completing does, with `setup` first and a tabrake
+  // on PATH that counts its runs.
+  std::unique_ptr<test_util::PtySession> start_counting(
+      const std::string& setup) {
+    std::string bin = root_ + "/counting";
+    runs_ = root_ + "/runs";
+    make_dirs(bin);
+    write_file(bin + "/tabrake", "#!/bin/sh\necho >>'" + runs_ +
+                                     "'\nexec '" + TABRAKE_BINARY +
+                                     "' \"$@\"\n");
+    EXPECT_EQ(chmod((bin + "/tabrake").c_str(), 0755), 0);
+    write_file(runs_, "");
+    return start_completing(setup + "path=('" + bin + "' $path)\n"
+                            "fpath=('" + TABRAKE_SOURCE_DIR + "/shell' $fpath)\n" +
+                            compinit());
+  }
+
+  void expect_rows(test_util::PtySession& zsh,
+                   const std::vector<CountedRow>& rows) {
+    for (const CountedRow& row : rows) {
+      SCOPED_TRACE(row.typed);
+      EXPECT_EQ(words_after(zsh, row.typed), row.words);
+      std::string log = read_file(runs_);
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), row.runs);
+    }
+  }
+
+  std::string runs_;  // a line per run
+};
+
+// tabrake runs once per composer.json: later Tabs take the names it
+// listed, until the file changes.
+TEST_F(ZshCountingTest, KeepsNamesUntilTheManifestChanges) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  // Names of a manifest changed in the last two seconds are not kept.
+  sleep(3);
+  auto zsh = start_counting("");
+  ASSERT_NE(zsh, nullptr);
+  expect_rows(*zsh, {{"composer update sym\t", "update|symfony/console", 1},
+                     {"composer remove mon\t", "remove|monolog/monolog", 1},
+                     {"composer -d ../app update la\t",
+                      "-d|../app|update|laravel/framework", 2},
+                     {"composer update sym\t", "update|symfony/console", 2}});
+  // The same size, another name.
+  std::string text(test_util::kProject);
+  text.replace(text.find("symfony/console"), 15, "symfony/consola");
+  write_file(project_ + "/composer.json", text);
+  expect_rows(*zsh, {{"composer update sym\t", "update|symfony/consola", 3}});
+}
+
+// With several matchers and completers, the completion system asks for the
+// names of a Tab that matches nothing once for each: tabrake still runs
+// once per Tab, where nothing is kept across Tabs (a manifest one level
+// down) and where it fails (no manifest).
+TEST_F(ZshCountingTest, RunsOncePerTabWithSeveralMatchers) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  make_dirs(root_ + "/nested/sub");
+  write_file(root_ + "/nested/sub/composer.json",
+             R"({"require": {"acme/widget": "^1"}, "require-dev": {}})");
+  auto zsh = start_counting(
+      "zstyle ':completion:*' matcher-list '' 'm:{a-z}={A-Z}' "
+      "'r:|[._-]=* r:|=*'\n"
+      "zstyle ':completion:*' completer _complete _approximate\n");
+  ASSERT_NE(zsh, nullptr);
+  expect_rows(*zsh, {{"composer -d ../nested update acme\t",
+                      "-d|../nested|update|acme/widget", 1},
+                     {"composer -d ../nested update qqqq\t",
+                      "-d|../nested|update|qqqq", 2},
+                     {"composer -d ../nested update qqqq\t",
+                      "-d|../nested|update|qqqq", 3},
+                     {"composer -d ../empty update qqqq\t",
+                      "-d|../empty|update|qqqq", 4}});
 }
 
 // A ~/.zshrc that sources the snippet, with compinit run first or not.
