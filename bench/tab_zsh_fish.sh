@@ -12,6 +12,10 @@
 # from /proc/PID/stat) per Tab; the first Tabs, which load the completion
 # files, are left out.
 #
+# BEFORE=DIR adds a zsh row for the _tabrake_composer in DIR (another
+# version of it, say main's: `git show main:shell/_tabrake_composer`), in
+# the same run.
+#
 #   TABRAKE=build/bench/tabrake TABS=100 bench/tab_zsh_fish.sh
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -78,15 +82,19 @@ tabrake_alone() {
     "COMP_LINE='composer update' COMP_POINT=15 command tabrake >/dev/null"
 }
 
-# zsh_tab FPATH_DIRS: the median wall ms of a Tab, as the widget measured
-# it, and the CPU ms of a Tab, with FPATH_DIRS before zsh's own functions.
+# zsh_tab NAME FPATH_DIRS [touch]: the median wall ms of a Tab, as the
+# widget measured it, and the CPU ms of a Tab, with FPATH_DIRS before zsh's
+# own functions, and no _tabrake_composer installed on the machine among
+# them. With "touch", composer.json changes (its times) before every Tab.
 zsh_tab() {
-  local rc=$dir/zsh${1:+-ours} start end
+  local rc=$dir/zsh-$1 start end
+  shift
   rm -rf "$rc" && mkdir -p "$rc"
   cat >"$rc/.zshrc" <<EOF
 PS1='zsh-bench%# '
 LISTMAX=10000
 zmodload zsh/datetime
+for d in \$fpath; do [[ -e \$d/_tabrake_composer ]] && fpath=(\${fpath:#\$d}); done
 fpath=($1 \$fpath)
 autoload -Uz compinit && compinit -u -d '$rc/zcompdump'
 composer() { :; }
@@ -100,9 +108,9 @@ _timed_complete() {
 zle -C timed-complete .complete-word _timed_complete
 bindkey '^I' timed-complete
 EOF
-  ZDOTDIR=$rc python3 - "$tabs" "$rc" <<'EOF'
+  ZDOTDIR=$rc python3 - "$tabs" "$rc" "${2:-}" <<'EOF'
 import fcntl, os, pty, select, struct, sys, termios, time
-tabs, rc = int(sys.argv[1]), sys.argv[2]
+tabs, rc, touch = int(sys.argv[1]), sys.argv[2], sys.argv[3] == "touch"
 times = rc + "/times"
 pid, fd = pty.fork()
 if pid == 0:
@@ -128,6 +136,8 @@ for i in range(warm + tabs):
             os.remove(times)
         start = open(f"/proc/{pid}/stat").read()
     count = lines()
+    if touch:
+        os.utime("composer.json")
     os.write(fd, b"composer update \t")
     read_until(lambda: lines() > count)
     # Let zsh draw the list and read what it drew, then clear the line.
@@ -155,9 +165,17 @@ read -r own own_cpu <<<"$(fish_tab "")"
 read -r ours ours_cpu <<<"$(fish_tab "$shell")"
 echo "| fish $(fish --version | sed 's/.* //') | fish's own (Python) | $own (mean) | $own_cpu | 1 | 1 |"
 echo "| | tabrake's composer.fish | $ours (mean) | $ours_cpu | $(ratio "$ours" "$own")x | $(ratio "$ours_cpu" "$own_cpu")x |"
-read -r own own_cpu <<<"$(zsh_tab "")"
-read -r ours ours_cpu <<<"$(zsh_tab "$shell")"
+read -r own own_cpu <<<"$(zsh_tab own "")"
+read -r ours ours_cpu <<<"$(zsh_tab ours "$shell")"
+read -r changed changed_cpu <<<"$(zsh_tab changed "$shell" touch)"
+if [ -n "${BEFORE:-}" ]; then
+  read -r before before_cpu <<<"$(zsh_tab before "$(realpath "$BEFORE")")"
+fi
 read -r alone alone_cpu <<<"$(tabrake_alone)"
 echo "| (fish) | tabrake alone, one run | $alone (mean) | $alone_cpu | | |"
 echo "| zsh $(zsh --version | cut -d' ' -f2) | zsh's own _composer (vendor/ only) | $own (median) | $own_cpu | 1 | 1 |"
 echo "| | tabrake's _tabrake_composer | $ours (median) | $ours_cpu | $(ratio "$ours" "$own")x | $(ratio "$ours_cpu" "$own_cpu")x |"
+echo "| | the same, composer.json changed before each Tab | $changed (median) | $changed_cpu | $(ratio "$changed" "$own")x | $(ratio "$changed_cpu" "$own_cpu")x |"
+if [ -n "${BEFORE:-}" ]; then
+  echo "| | \`$BEFORE\`'s _tabrake_composer | $before (median) | $before_cpu | $(ratio "$before" "$own")x | $(ratio "$before_cpu" "$own_cpu")x |"
+fi
