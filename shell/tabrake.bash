@@ -207,9 +207,16 @@ _tabrake_composer() {
   # its value from outliving the Tab.
   local IFS=$' \t\n'
   local cur=${COMP_WORDS[COMP_CWORD]} word command= global= dir= value_of=
-  local valued=$_tabrake_global_valued after_dashes= next i=1
+  local valued=$_tabrake_global_valued after_dashes= next i=1 behind=
   local -a arguments=()
   COMPREPLY=()
+  # With the cursor inside the word, only what precedes it is completed (bash
+  # keeps the rest); with the cursor on the blanks before a word, bash names
+  # that word, but an empty one is completed and that word follows it.
+  local lead=${COMP_LINE:0:COMP_POINT} n=${#cur}
+  while ((n > 0)) && [[ $lead != *"${cur:0:n}" ]]; do ((n--)); done
+  ((n == 0)) && [[ -n $cur ]] && behind=1
+  cur=${cur:0:n}
 
   # The words before the cursor: options with their values, the command, and
   # its arguments. bash splits --opt=value into three words.
@@ -308,7 +315,7 @@ _tabrake_package_reply() {
   fi
   _tabrake_project_names "$from" || return 1
   for ((i = 1; i < ${#COMP_WORDS[@]}; i++)); do
-    ((i == COMP_CWORD)) && continue
+    ((i == COMP_CWORD)) && [[ -z $behind ]] && continue
     _tabrake_dequote "${COMP_WORDS[i]}"
     [[ -n $_tabrake_word ]] && on_line[$_tabrake_word]=1
   done
@@ -327,6 +334,25 @@ _tabrake_package_reply() {
   done
   [[ -n $fits ]] || return 1
   ((${#COMPREPLY[@]})) || return 0
+  # After an opening quote that is not closed, bash keeps the quote, puts
+  # the candidate after it, and closes it when the candidate is alone: the
+  # names go as they are, with what a double quote would expand escaped.
+  case $cur in
+    \'*)
+      [[ ${cur:1} != *\'* ]] && return 0
+      ;;
+    \"*)
+      if [[ ${cur:1} != *\" || ${cur:1} == *\\\" ]]; then
+        for i in "${!COMPREPLY[@]}"; do
+          name=${COMPREPLY[i]//\\/\\\\}
+          name=${name//\$/\\\$}
+          name=${name//\`/\\\`}
+          COMPREPLY[i]=${name//\"/\\\"}
+        done
+        return 0
+      fi
+      ;;
+  esac
   # bash puts a lone candidate, or the common beginning of several, in the
   # place of the word as typed. When that needs quoting (a name with a
   # blank), or the word was typed quoted, quote every candidate, so that

@@ -104,6 +104,19 @@ const std::vector<BashKeystrokes>& keystrokes() {
       {"composer -d ../blank update acme\t\t\t",
        "",
        {"acme/big\\ tool", "acme/big\\ toy"}},
+      // After an opening quote, bash keeps the quote and closes it: the
+      // name goes in as it is.
+      {"composer -d ../blank update 'acme/big too\t",
+       "-d|../blank|update|acme/big tool"},
+      {"composer -d ../blank update \"acme/big toy\t",
+       "-d|../blank|update|acme/big toy"},
+      // The cursor inside a word (C-b moves it back): only what precedes it
+      // is completed. On the blanks before a typed name: that name is on
+      // the line, not under the cursor.
+      {"composer update monx\x02\t", "update|monolog/monologx"},
+      {"composer update  symfony/console" + std::string(16, '\x02') + "\t\t",
+       "",
+       without(kProjectPackages, "symfony/console")},
   };
   return rows;
 }
