@@ -38,6 +38,11 @@ const std::vector<Keystrokes> kKeystrokes = {
 
 const Keystrokes kScriptsRow = {"composer run-script \t", "", {"lint", "test"}};
 
+const std::vector<Keystrokes> kSnippetKeystrokes = {
+    {"composer -d ../app update \t", "", {"laravel/framework", "pestphp/pest"}},
+    {"composer update sym\t", "update|symfony/console"},
+    {"composer update --no-d\t", "update|--no-dev"}};
+
 std::vector<std::string> without(std::vector<std::string> names,
                                  const std::string& name) {
   names.erase(std::find(names.begin(), names.end(), name));

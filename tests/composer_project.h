@@ -65,6 +65,10 @@ struct Keystrokes {
 extern const std::vector<Keystrokes> kKeystrokes;
 extern const Keystrokes kScriptsRow;
 
+// A few rows for the snippets users source by hand: a directory after -d, a
+// name, an option.
+extern const std::vector<Keystrokes> kSnippetKeystrokes;
+
 // The words that a shell's listing shows in `shown` (what shown_after
 // returned), leaving out the lines that hold `prompt` and whatever follows
 // "composer " on a line: those echo the line being typed.

@@ -94,12 +94,7 @@ TEST_F(FishCompletionTest, SourcedSnippet) {
   auto fish = start_completing("", "source '" + std::string(TABRAKE_SOURCE_DIR) +
                                        "/shell/tabrake.fish'\n");
   ASSERT_NE(fish, nullptr);
-  expect_keystrokes(
-      *fish,
-      {{"composer -d ../app update \t", "", {"laravel/framework", "pestphp/pest"}},
-       {"composer update sym\t", "update|symfony/console"},
-       {"composer update --no-d\t", "update|--no-dev"}},
-      "fish-test>");
+  expect_keystrokes(*fish, test_util::kSnippetKeystrokes, "fish-test>");
 }
 
 // Installed under /usr, the completion is in fish's vendor directory.

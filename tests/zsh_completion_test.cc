@@ -190,12 +190,7 @@ TEST_F(ZshCompletionTest, SourcedSnippet) {
     SCOPED_TRACE(init);
     auto zsh = start_completing(init + "source '" + snippet + "'\n");
     ASSERT_NE(zsh, nullptr);
-    expect_keystrokes(
-        *zsh,
-        {{"composer -d ../app update \t", "", {"laravel/framework", "pestphp/pest"}},
-         {"composer update sym\t", "update|symfony/console"},
-         {"composer update --no-d\t", "update|--no-dev"}},
-        "zsh-test");
+    expect_keystrokes(*zsh, test_util::kSnippetKeystrokes, "zsh-test");
   }
 }
 
