@@ -118,11 +118,17 @@ _tabrake_composer_home() {
 # Fails when tabrake does, or cannot be run.
 _tabrake_project_names() {
   local out
-  out=$(
-    exec 2>/dev/null
-    if [[ -n $1 ]]; then cd -- "$1" || exit; fi
-    COMP_LINE='composer update' COMP_POINT=15 exec tabrake
-  ) || return 1
+  # TABRAKE_SHELL: tabrake then leaves out every name that Composer would
+  # not accept, which is all a cloned repository could use against the
+  # line. The braces keep bash's own warning about a NUL byte in the output
+  # off the prompt.
+  {
+    out=$(
+      exec 2>/dev/null
+      if [[ -n $1 ]]; then cd -- "$1" || exit; fi
+      TABRAKE_SHELL=bash COMP_LINE='composer update' COMP_POINT=15 exec tabrake
+    )
+  } 2>/dev/null || return 1
   # One name per line: split at line feeds only, with pathname expansion
   # off for this function (local -), so that blanks and glob characters in
   # a name stay as they are. Empty lines go, and so does the empty name.
@@ -334,42 +340,49 @@ _tabrake_package_reply() {
   done
   [[ -n $fits ]] || return 1
   ((${#COMPREPLY[@]})) || return 0
-  # After an opening quote that is not closed, bash keeps the quote, puts
-  # the candidate after it, and closes it when the candidate is alone: the
-  # names go as they are, with what a double quote would expand escaped.
+  _tabrake_quote_reply
+  return 0
+}
+
+# Quotes every name in COMPREPLY for where bash puts it, so that whatever a
+# name holds, the line reads back as that name and nothing runs: bash
+# inserts a lone candidate, the common beginning of several, or (with
+# menu-complete and Esc-*) each one, in place of the text it completes, and
+# never quotes them itself. After an opening quote that is not closed, that
+# text starts after the quote, which bash keeps and closes when the
+# candidate is alone. Each step works on the whole array at once: a loop
+# over the names in the shell would cost seconds for a large manifest.
+_tabrake_quote_reply() {
   case $cur in
     \'*)
-      [[ ${cur:1} != *\'* ]] && return 0
+      if [[ ${cur:1} != *\'* ]]; then
+        # Inside single quotes only the quote itself ends the text: it is
+        # closed, escaped and opened again.
+        COMPREPLY=("${COMPREPLY[@]//\'/\'\\\'\'}")
+        return
+      fi
       ;;
     \"*)
       if [[ ${cur:1} != *\" || ${cur:1} == *\\\" ]]; then
-        for i in "${!COMPREPLY[@]}"; do
-          name=${COMPREPLY[i]//\\/\\\\}
-          name=${name//\$/\\\$}
-          name=${name//\`/\\\`}
-          COMPREPLY[i]=${name//\"/\\\"}
-        done
-        return 0
+        # Inside double quotes a backslash keeps \\, \$, \` and \" literal;
+        # it does not stop history expansion, and stays in front of a "!",
+        # so each "!" is closed out of the quotes and escaped there.
+        COMPREPLY=("${COMPREPLY[@]//\\/\\\\}")
+        COMPREPLY=("${COMPREPLY[@]//\$/\\\$}")
+        COMPREPLY=("${COMPREPLY[@]//\`/\\\`}")
+        COMPREPLY=("${COMPREPLY[@]//\"/\\\"}")
+        COMPREPLY=("${COMPREPLY[@]//!/\"\\!\"}")
+        return
       fi
       ;;
   esac
-  # bash puts a lone candidate, or the common beginning of several, in the
-  # place of the word as typed. When that needs quoting (a name with a
-  # blank), or the word was typed quoted, quote every candidate, so that
-  # the word stays one. Otherwise bash lists the names as they are.
-  local common=${COMPREPLY[0]} quoted
-  for name in "${COMPREPLY[@]:1}"; do
-    while [[ $name != "$common"* ]]; do common=${common%?}; done
-  done
-  printf -v quoted %q "$common"
-  if [[ $cur != "$_tabrake_word" ||
-    $quoted != "$common" && (${#COMPREPLY[@]} -eq 1 ||
-    ${#common} -gt ${#_tabrake_word}) ]]; then
-    for i in "${!COMPREPLY[@]}"; do
-      printf -v 'COMPREPLY[i]' %q "${COMPREPLY[i]}"
-    done
-  fi
-  return 0
+  # Unquoted, or quoted and closed within the word: printf %q escapes every
+  # character the shell would read as anything but itself, and writes a
+  # line feed or other control character as $'...', so each name is one
+  # line of its output.
+  local quoted
+  printf -v quoted '%q\n' "${COMPREPLY[@]}"
+  mapfile -t COMPREPLY <<<"${quoted%$'\n'}"
 }
 
 # A Composer completion registered before this file was read is the one to
