@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes shell/composer_commands.bash: Composer's commands, their aliases and
-options, as bash arrays that the completion function reads without starting
-PHP.
+"""Writes Composer's commands, their aliases, arguments and options in two
+forms: shell/composer_commands.bash, bash arrays that the completion function
+reads without starting PHP, and command_line/composer_commands.inc, the same
+table as C++ constants that command_line/composer_commands.cc compiles in.
 
 The table comes from `composer list --format=json` of the Composer on this
 machine (Debian's composer package), run in an empty directory with an empty
@@ -9,23 +10,28 @@ Composer home and without plugins, so that only Composer's own commands are
 listed. Hidden commands (_complete) are left out. The options every command
 shares are the global ones; each command keeps only its own.
 
-Usage: scripts/gen_composer_commands.py [LIST_JSON] > shell/composer_commands.bash
-       scripts/gen_composer_commands.py --check shell/composer_commands.bash
-LIST_JSON is the output of `composer list --format=json`; without it the
-script runs `composer` itself. --check compares the table that the machine's
-Composer gives with the file: status 0 when they are the same, 1 with a
-diff when not (run the first form again), 77 when Composer is missing.
+Usage: scripts/gen_composer_commands.py [LIST_JSON]
+       scripts/gen_composer_commands.py --check shell/composer_commands.bash [INC]
+The first form writes both files of the repository. LIST_JSON is the output
+of `composer list --format=json`; without it the script runs `composer`
+itself. --check compares the tables that the machine's Composer gives with
+the bash file and with INC (by default command_line/composer_commands.inc
+of the repository): status 0 when both are the same, 1 with a diff when not
+(run the first form again), 77 when Composer is missing.
 """
 
 import difflib
 import io
-import shutil
-
 import json
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BASH_TABLE = os.path.join(ROOT, "shell", "composer_commands.bash")
+CXX_TABLE = os.path.join(ROOT, "command_line", "composer_commands.inc")
 
 
 def composer_list():
@@ -51,31 +57,50 @@ def bash_words(words):
     return " ".join(words)
 
 
+def differs(path, text, source):
+    """Prints a diff and returns True when the file at `path` is not `text`."""
+    with open(path, encoding="utf-8") as f:
+        committed = f.read()
+    if text == committed:
+        return False
+    sys.stdout.writelines(difflib.unified_diff(
+        committed.splitlines(True), text.splitlines(True), path, source))
+    return True
+
+
 def main():
-    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+    if len(sys.argv) in (3, 4) and sys.argv[1] == "--check":
         if shutil.which("composer") is None:
             print("composer is not installed (scripts/setup.sh installs it)")
             sys.exit(77)
-        out = io.StringIO()
-        write_table(composer_list(), out)
-        with open(sys.argv[2], encoding="utf-8") as f:
-            committed = f.read()
-        if out.getvalue() != committed:
-            sys.stdout.writelines(difflib.unified_diff(
-                committed.splitlines(True), out.getvalue().splitlines(True),
-                sys.argv[2], "composer list --format=json"))
+        listing = composer_list()
+        bash, cxx = io.StringIO(), io.StringIO()
+        write_table(listing, bash)
+        write_cxx_table(listing, cxx)
+        cxx_path = sys.argv[3] if len(sys.argv) == 4 else CXX_TABLE
+        source = "composer list --format=json"
+        # Both files are compared, so that one diff shows everything stale.
+        stale = differs(sys.argv[2], bash.getvalue(), source)
+        stale = differs(cxx_path, cxx.getvalue(), source) or stale
+        if stale:
             sys.exit(1)
         return
-    if len(sys.argv) > 1:
+    if len(sys.argv) > 2:
+        sys.exit(__doc__)
+    if len(sys.argv) == 2:
         with open(sys.argv[1], encoding="utf-8") as f:
             listing = json.load(f)
     else:
         listing = composer_list()
-    write_table(listing, sys.stdout)
+    with open(BASH_TABLE, "w", encoding="utf-8") as out:
+        write_table(listing, out)
+    with open(CXX_TABLE, "w", encoding="utf-8") as out:
+        write_cxx_table(listing, out)
 
 
-def write_table(listing, out):
-    """Writes the bash table of one `composer list --format=json`."""
+def split_listing(listing):
+    """The visible commands sorted by name, the names of the options that
+    every command has, and those global options in Composer's order."""
     commands = [c for c in listing["commands"] if not c.get("hidden")]
     commands.sort(key=lambda c: c["name"])
     shared = None
@@ -84,6 +109,12 @@ def write_table(listing, out):
         shared = names if shared is None else shared & names
     first = commands[0]["definition"]["options"]
     global_options = [first[key] for key in first if key in shared]
+    return commands, shared, global_options
+
+
+def write_table(listing, out):
+    """Writes the bash table of one `composer list --format=json`."""
+    commands, shared, global_options = split_listing(listing)
 
     aliases = []
     command_of = {}
@@ -134,6 +165,91 @@ def write_table(listing, out):
         if valued[name]:
             out.write(f"  [{name}]=' {bash_words(valued[name])} '\n")
     out.write(")\n")
+
+
+def cxx_string(text):
+    """A C++ string literal of `text`: printable ASCII as is, everything
+    else as octal escapes, which, unlike \\x, never swallow a next digit."""
+    out = ['"']
+    for byte in text.encode("utf-8"):
+        char = chr(byte)
+        if char in '"\\':
+            out.append("\\" + char)
+        elif 0x20 <= byte < 0x7F:
+            out.append(char)
+        else:
+            out.append(f"\\{byte:03o}")
+    out.append('"')
+    return "".join(out)
+
+
+def cxx_identifier(name):
+    """kUpdate for update, kCheckPlatformReqs for check-platform-reqs."""
+    return "k" + "".join(part.capitalize() for part in name.split("-"))
+
+
+def cxx_option(option):
+    """One Option initialiser: long name and shortcuts without dashes."""
+    if not option["accept_value"]:
+        value = "OptionValue::kNone"
+    elif option["is_value_required"]:
+        value = "OptionValue::kRequired"
+    else:
+        value = "OptionValue::kOptional"
+    shortcut = option["shortcut"].replace("-", "")
+    multiple = "true" if option["is_multiple"] else "false"
+    return (f"    {{{cxx_string(option['name'][2:])}, {cxx_string(shortcut)}, "
+            f"{value}, {multiple},\n     {cxx_string(option['description'])}}},\n")
+
+
+def write_cxx_array(out, type_name, name, items):
+    """Writes `constexpr type_name name[] = {...};` unless `items` is empty
+    (C++ has no arrays of no element), and returns how to refer to it."""
+    if not items:
+        return f"std::span<const {type_name}>()"
+    out.write(f"constexpr {type_name} {name}[] = {{\n")
+    out.writelines(items)
+    out.write("};\n")
+    return name
+
+
+def write_cxx_table(listing, out):
+    """Writes the C++ table of one `composer list --format=json`, for the
+    types of command_line/composer_commands.h."""
+    commands, shared, global_options = split_listing(listing)
+    app = listing["application"]
+    out.write("// Generated by scripts/gen_composer_commands.py from `composer list\n")
+    out.write(f"// --format=json` of {app['name']} {app['version']}. Do not edit.\n")
+    out.write("// Included by command_line/composer_commands.cc inside namespace tabrake.\n")
+    out.write(f"constexpr std::string_view kComposerVersion = "
+              f"{cxx_string(app['version'])};\n\n")
+    out.write("// The options of every command.\n")
+    write_cxx_array(out, "Option", "kGlobalOptions",
+                    [cxx_option(o) for o in global_options])
+    rows = []
+    for command in commands:
+        name = command["name"]
+        stem = cxx_identifier(name)
+        out.write(f"\n// {name}\n")
+        aliases = write_cxx_array(
+            out, "std::string_view", stem + "Aliases",
+            [f"    {cxx_string(a)},\n" for a in command["usage"][1:]])
+        arguments = command["definition"]["arguments"] or {}
+        arguments = write_cxx_array(
+            out, "Argument", stem + "Arguments",
+            [f"    {{{cxx_string(a['name'])}, "
+             f"{'true' if a['is_required'] else 'false'}, "
+             f"{'true' if a['is_array'] else 'false'}}},\n"
+             for a in arguments.values()])
+        options = write_cxx_array(
+            out, "Option", stem + "Options",
+            [cxx_option(o) for key, o in command["definition"]["options"].items()
+             if key not in shared])
+        rows.append(f"    {{{cxx_string(name)}, {aliases},\n"
+                    f"     {cxx_string(command['description'])},\n"
+                    f"     {options}, {arguments}}},\n")
+    out.write("\n// Every command, sorted by name.\n")
+    write_cxx_array(out, "Command", "kCommands", rows)
 
 
 if __name__ == "__main__":
