@@ -128,13 +128,19 @@ function __tabrake_composer_packages
     set dir (string replace -r -- '^~(?=/|$)' $HOME $dir)
 
     # tabrake lists every name after "update" (it never sees an empty word);
-    # fish then matches them against the word being completed.
+    # fish then matches them against the word being completed. With
+    # TABRAKE_SHELL it lists only names that Composer accepts: a crafted
+    # manifest can then put no tab (the start of a description to fish), no
+    # line feed and no control character in a candidate. Each command starts
+    # with TABRAKE_SHELL=fish, the mark that fish_job_summary below keeps
+    # quiet on.
     set -l names
     if test -n "$dir"
-        set names (command env --chdir=$dir COMP_LINE='composer update' \
-            COMP_POINT=15 tabrake 2>/dev/null)
+        set names (TABRAKE_SHELL=fish command env --chdir=$dir \
+            COMP_LINE='composer update' COMP_POINT=15 tabrake 2>/dev/null)
     else
-        set names (COMP_LINE='composer update' COMP_POINT=15 command tabrake 2>/dev/null)
+        set names (TABRAKE_SHELL=fish COMP_LINE='composer update' \
+            COMP_POINT=15 command tabrake 2>/dev/null)
     end
     if test $status -ne 0
         # fish's own helpers read composer.json and composer.lock here.
@@ -181,6 +187,21 @@ function __tabrake_composer_home
         end
     end
     echo $home/.composer
+end
+
+# fish reports a job that a signal ended, crashes (SIGABRT, SIGSEGV, ...)
+# even inside a command substitution, through fish_job_summary, and it does
+# so once the completion has ended. tabrake aborts when memory runs out;
+# that is a Tab with no answer from it, not news to print over the prompt.
+# So tabrake's own jobs, marked as above, are left out of the summary, and
+# every other job goes to the fish_job_summary in place before (fish's own
+# or the user's). Wrapped once, however often this file is read.
+if functions -q fish_job_summary; and not functions -q __tabrake_composer_job_summary
+    functions -c fish_job_summary __tabrake_composer_job_summary
+    function fish_job_summary
+        string match -q -- 'TABRAKE_SHELL=fish *' $argv[3]; and return
+        __tabrake_composer_job_summary $argv
+    end
 end
 
 complete -c composer -f -n __tabrake_composer_request -a '(__tabrake_composer_packages)'

@@ -87,6 +87,27 @@ TEST_F(FishCompletionTest, GlobalWithoutComposerHome) {
   expect_default_home(*fish);
 }
 
+// tabrake killed by a signal (it aborts when memory runs out) leaves the Tab
+// to fish's own, with no word about it over the prompt; other jobs that a
+// signal ends are still reported.
+TEST_F(FishCompletionTest, NothingShownWhenTabrakeAborts) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  std::string bin = root_ + "/aborting";
+  make_dirs(bin);
+  write_file(bin + "/tabrake", "#!/bin/sh\nkill -ABRT $$\n");
+  ASSERT_EQ(chmod((bin + "/tabrake").c_str(), 0755), 0);
+  auto fish = start_completing(kShellDir, "set -gx PATH '" + bin + "' $PATH\n");
+  ASSERT_NE(fish, nullptr);
+  for (const char* typed :
+       {"composer update \t", "composer -d ../app update \t"}) {
+    SCOPED_TRACE(typed);
+    std::string shown = shown_after(*fish, typed);
+    EXPECT_EQ(shown.find("signal"), std::string::npos) << shown;
+  }
+  EXPECT_NE(shown_after(*fish, "sh -c 'kill -ABRT $$'\r").find("SIGABRT"),
+            std::string::npos);
+}
+
 // A config.fish that sources the snippet, with only fish's own completions
 // on the path.
 TEST_F(FishCompletionTest, SourcedSnippet) {
