@@ -1,0 +1,102 @@
+#include "command_line/argument_sets.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace tabrake {
+
+namespace {
+
+// What the positional arguments of a command take. `names` is how many
+// leading arguments take names (0: every one); the next is a version or
+// something else. A rule with `when` applies only when that option is
+// given; the first rule that applies wins.
+struct ArgumentRule {
+  std::string_view command;
+  std::string_view when;
+  NameKind kind;
+  bool platform;
+  unsigned names;
+};
+
+// From each command's configure() and its suggest... callback in
+// Composer's Command/*.php (CompletionTrait). Platform names follow the
+// commands whose requirements may be platform packages.
+constexpr ArgumentRule kArgumentRules[] = {
+    {"remove", "", NameKind::kRootRequirements, true, 0},
+    {"bump", "", NameKind::kRootRequirements, false, 0},
+    {"update", "", NameKind::kInstalled, false, 0},
+    {"reinstall", "", NameKind::kInstalled, false, 0},
+    {"outdated", "", NameKind::kInstalled, false, 1},
+    {"show", "available", NameKind::kAvailable, true, 1},
+    {"show", "all", NameKind::kAvailable, true, 1},
+    {"show", "platform", NameKind::kPlatform, true, 1},
+    {"show", "", NameKind::kInstalled, false, 1},
+    {"suggests", "", NameKind::kInstalledAndRoot, false, 0},
+    {"browse", "", NameKind::kInstalledAndRoot, false, 0},
+    {"depends", "", NameKind::kInstalledAndRoot, true, 1},
+    {"require", "", NameKind::kAvailable, true, 0},
+    {"prohibits", "", NameKind::kAvailable, true, 1},
+    {"create-project", "", NameKind::kAvailable, false, 1},
+    {"archive", "", NameKind::kAvailable, false, 1},
+    {"run-script", "", NameKind::kScripts, false, 1},
+    {"help", "", NameKind::kCommands, false, 1},
+};
+
+// The options whose values are package names.
+struct OptionRule {
+  std::string_view command;
+  std::string_view option;
+  NameKind kind;
+  bool platform;
+};
+
+constexpr OptionRule kOptionRules[] = {
+    {"update", "with", NameKind::kInstalled, false},
+    {"show", "ignore", NameKind::kInstalled, false},
+    {"outdated", "ignore", NameKind::kInstalled, false},
+    {"init", "require", NameKind::kAvailable, true},
+    {"init", "require-dev", NameKind::kAvailable, true},
+};
+
+bool given(const ComposerLine& line, std::string_view option) {
+  return std::find(line.given_options.begin(), line.given_options.end(),
+                   option) != line.given_options.end();
+}
+
+}  // namespace
+
+ArgumentSet argument_set(const ComposerLine& line) {
+  switch (line.role) {
+    case CursorRole::kCommandName:
+      return {NameKind::kCommands, false};
+    case CursorRole::kOptionName:
+      return {line.state == CommandState::kUnknown ? NameKind::kNotMine
+                                                   : NameKind::kOptions,
+              false};
+    case CursorRole::kOptionValue:
+      if (line.option->name == "working-dir") {
+        return {NameKind::kDirectories, false};
+      }
+      if (line.state != CommandState::kKnown) return {};
+      for (const OptionRule& rule : kOptionRules) {
+        if (rule.command == line.command_name &&
+            rule.option == line.option->name) {
+          return {rule.kind, rule.platform};
+        }
+      }
+      return {};
+    case CursorRole::kArgument:
+      if (line.state != CommandState::kKnown) return {};
+      for (const ArgumentRule& rule : kArgumentRules) {
+        if (rule.command != line.command_name) continue;
+        if (!rule.when.empty() && !given(line, rule.when)) continue;
+        if (rule.names != 0 && line.argument_index >= rule.names) return {};
+        return {rule.kind, rule.platform};
+      }
+      return {};
+  }
+  return {};
+}
+
+}  // namespace tabrake

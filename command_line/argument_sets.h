@@ -1,0 +1,42 @@
+// Which names the word under the cursor takes, by command, argument and
+// option, as Composer's own completion suggests them.
+#ifndef TABRAKE_COMMAND_LINE_ARGUMENT_SETS_H_
+#define TABRAKE_COMMAND_LINE_ARGUMENT_SETS_H_
+
+#include "command_line/composer_line.h"
+
+namespace tabrake {
+
+// The kinds of names a word takes.
+enum class NameKind : unsigned char {
+  kNotMine,           // Composer's own completion answers
+  kRootRequirements,  // require and require-dev of composer.json
+  kInstalled,         // the installed (or locked) packages
+  kInstalledAndRoot,  // the same, and the root package's own name
+  kAvailable,         // packages from the repositories (Packagist)
+  kPlatform,          // platform packages only
+  kScripts,           // the scripts of composer.json
+  kCommands,          // commands, aliases and script commands
+  kOptions,           // the options of the command and the global ones
+  kDirectories,       // directories, completed by the shell
+};
+
+struct ArgumentSet {
+  NameKind kind = NameKind::kNotMine;
+  // Whether platform packages (php, ext-*, lib-*, composer-*-api, hhvm)
+  // may be offered besides the kind's names.
+  bool platform = false;
+};
+
+// Returns the names that the cursor word of `line` takes. The command
+// word takes commands; a word starting with "-" takes options; the value
+// of -d/--working-dir takes directories; package arguments and the
+// package-valued options (update --with, show and outdated --ignore, init
+// --require and --require-dev) take their command's kind, with the show
+// argument following --available/--all/--platform as Composer's does;
+// everything else, and any word of an unknown command, is kNotMine.
+ArgumentSet argument_set(const ComposerLine& line);
+
+}  // namespace tabrake
+
+#endif  // TABRAKE_COMMAND_LINE_ARGUMENT_SETS_H_

@@ -1,0 +1,79 @@
+#include "command_line/argument_sets.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tabrake {
+namespace {
+
+constexpr std::string_view kBashBreaks = " \t\n\"'><=;|&(:";
+
+TEST(ArgumentSet, ByCommandArgumentAndOption) {
+  struct Case {
+    std::string_view line;  // the cursor is at the end
+    NameKind kind;
+    bool platform;
+  };
+  constexpr Case kCases[] = {
+      {"composer ", NameKind::kCommands, false},
+      {"composer global ", NameKind::kCommands, false},
+      {"composer help ", NameKind::kCommands, false},
+      {"composer help x ", NameKind::kNotMine, false},
+      {"composer -", NameKind::kOptions, false},
+      {"composer update --", NameKind::kOptions, false},
+      {"composer nothing -", NameKind::kNotMine, false},
+      {"composer -d ", NameKind::kDirectories, false},
+      {"composer update --working-dir=", NameKind::kDirectories, false},
+      {"composer remove ", NameKind::kRootRequirements, true},
+      {"composer remove a b ", NameKind::kRootRequirements, true},
+      {"composer bump ", NameKind::kRootRequirements, false},
+      {"composer u ", NameKind::kInstalled, false},
+      {"composer upgrade a ", NameKind::kInstalled, false},
+      {"composer reinstall ", NameKind::kInstalled, false},
+      {"composer outdated ", NameKind::kInstalled, false},
+      {"composer outdated a ", NameKind::kNotMine, false},
+      {"composer info ", NameKind::kInstalled, false},
+      {"composer show a ", NameKind::kNotMine, false},  // a version
+      {"composer show --available ", NameKind::kAvailable, true},
+      {"composer show -p ", NameKind::kPlatform, true},
+      {"composer suggests ", NameKind::kInstalledAndRoot, false},
+      {"composer home ", NameKind::kInstalledAndRoot, false},
+      {"composer why ", NameKind::kInstalledAndRoot, true},
+      {"composer depends a ", NameKind::kNotMine, false},
+      {"composer r ", NameKind::kAvailable, true},
+      {"composer why-not ", NameKind::kAvailable, true},
+      {"composer prohibits a ", NameKind::kNotMine, false},
+      {"composer create-project ", NameKind::kAvailable, false},
+      {"composer create-project a ", NameKind::kNotMine, false},
+      {"composer run ", NameKind::kScripts, false},
+      {"composer run-script a ", NameKind::kNotMine, false},
+      {"composer update --with ", NameKind::kInstalled, false},
+      {"composer show --ignore=", NameKind::kInstalled, false},
+      {"composer outdated --ignore ", NameKind::kInstalled, false},
+      {"composer init --require ", NameKind::kAvailable, true},
+      {"composer init --require-dev=", NameKind::kAvailable, true},
+      {"composer update --prefer-install ", NameKind::kNotMine, false},
+      {"composer install ", NameKind::kNotMine, false},
+      {"composer config ", NameKind::kNotMine, false},
+      {"composer exec ", NameKind::kNotMine, false},
+      {"composer lint ", NameKind::kNotMine, false},
+      {"composer nothing ", NameKind::kNotMine, false},
+      {"composer global remove ", NameKind::kRootRequirements, true},
+  };
+  const std::vector<std::string> scripts = {"lint"};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    std::optional<ComposerLine> line = parse_composer_line(
+        split_shell_words(c.line, c.line.size(), kBashBreaks), "/home/me",
+        scripts);
+    ASSERT_TRUE(line.has_value());
+    ArgumentSet set = argument_set(*line);
+    EXPECT_EQ(set.kind, c.kind);
+    EXPECT_EQ(set.platform, c.platform);
+  }
+}
+
+}  // namespace
+}  // namespace tabrake

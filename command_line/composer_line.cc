@@ -1,0 +1,387 @@
+#include "command_line/composer_line.h"
+
+#include <algorithm>
+
+namespace tabrake {
+
+namespace {
+
+// The options of a script run as a command (Composer's ScriptAliasCommand).
+constexpr Option kScriptOptions[] = {
+    {"dev", "", OptionValue::kNone, false, "Sets the dev mode."},
+    {"no-dev", "", OptionValue::kNone, false, "Disables the dev mode."},
+};
+
+// Composer's hidden command, which a script may not shadow either.
+constexpr std::string_view kHiddenCommand = "_complete";
+
+// The constants of Composer's ScriptEvents: a script of one of these names
+// (in any case, with '-' or '_') runs on the event and is no command.
+constexpr std::string_view kScriptEvents[] = {
+    "PRE_INSTALL_CMD",   "POST_INSTALL_CMD",          "PRE_UPDATE_CMD",
+    "POST_UPDATE_CMD",   "PRE_STATUS_CMD",            "POST_STATUS_CMD",
+    "PRE_AUTOLOAD_DUMP", "POST_AUTOLOAD_DUMP",        "POST_ROOT_PACKAGE_INSTALL",
+    "POST_CREATE_PROJECT_CMD", "PRE_ARCHIVE_CMD",     "POST_ARCHIVE_CMD",
+};
+
+constexpr char ascii_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr char ascii_upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix,
+                 bool ignore_case) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char a = ignore_case ? ascii_lower(text[i]) : text[i];
+    const char b = ignore_case ? ascii_lower(prefix[i]) : prefix[i];
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// Symfony's abbreviation pattern: each ':'-separated part of `name` begins
+// the same part of `candidate`. `whole` also wants no further part.
+bool abbreviates(std::string_view name, std::string_view candidate,
+                 bool ignore_case, bool whole) {
+  while (true) {
+    const std::size_t colon = name.find(':');
+    const std::size_t candidate_colon = candidate.find(':');
+    const std::string_view part = candidate.substr(0, candidate_colon);
+    if (!starts_with(part, name.substr(0, colon), ignore_case)) return false;
+    if (colon == std::string_view::npos) {
+      return !whole || candidate_colon == std::string_view::npos;
+    }
+    if (candidate_colon == std::string_view::npos) return false;
+    name.remove_prefix(colon + 1);
+    candidate.remove_prefix(candidate_colon + 1);
+  }
+}
+
+// One name that the command word may resolve to.
+struct Entry {
+  std::string_view name;
+  std::string_view command_name;  // the command it runs
+  const Command* command;         // nullptr for a script or the hidden one
+  bool hidden;
+};
+
+bool is_composer_program(std::string_view word) {
+  const std::size_t slash = word.rfind('/');
+  const std::string_view base =
+      slash == std::string_view::npos ? word : word.substr(slash + 1);
+  return base == "composer" || base == "composer.phar";
+}
+
+// NAME=value, which bash reads as an assignment before the command.
+bool is_assignment(std::string_view raw) {
+  const std::size_t equals = raw.find('=');
+  if (equals == 0 || equals == std::string_view::npos) return false;
+  for (std::size_t i = 0; i < equals; ++i) {
+    const char c = raw[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        c == '_';
+    if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+// The options a word may name: the global ones, then the command's own.
+struct Definition {
+  std::span<const Option> own;
+
+  const Option* long_option(std::string_view name) const {
+    if (const Option* o = find_long_option(global_options(), name)) return o;
+    return find_long_option(own, name);
+  }
+  const Option* short_option(char letter) const {
+    if (const Option* o = find_short_option(global_options(), letter)) {
+      return o;
+    }
+    return find_short_option(own, letter);
+  }
+};
+
+}  // namespace
+
+bool is_script_command(std::string_view script) {
+  std::string constant(script);
+  for (char& c : constant) c = c == '-' ? '_' : ascii_upper(c);
+  for (std::string_view event : kScriptEvents) {
+    if (constant == event) return false;
+  }
+  return script != kHiddenCommand && find_command(script) == nullptr;
+}
+
+ComposerLine resolve_command(std::string_view name,
+                             std::span<const std::string> script_names) {
+  std::vector<Entry> entries;
+  for (const Command& command : composer_commands()) {
+    entries.push_back({command.name, command.name, &command, false});
+    for (std::string_view alias : command.aliases) {
+      entries.push_back({alias, command.name, &command, false});
+    }
+  }
+  entries.push_back({kHiddenCommand, kHiddenCommand, nullptr, true});
+  for (const std::string& script : script_names) {
+    if (!is_script_command(script)) continue;
+    const bool seen = std::any_of(
+        entries.begin(), entries.end(),
+        [&](const Entry& e) { return e.name == script; });
+    if (!seen) entries.push_back({script, script, nullptr, false});
+  }
+
+  ComposerLine result;
+  result.state = CommandState::kUnknown;
+  result.command_name = std::string(name);
+  auto take = [&](const Entry& entry) {
+    if (entry.hidden) return;
+    result.state =
+        entry.command != nullptr ? CommandState::kKnown : CommandState::kScript;
+    result.command = entry.command;
+    result.command_name = std::string(entry.command_name);
+  };
+  for (const Entry& entry : entries) {
+    if (entry.name == name) {
+      // An exact name runs even a hidden command, which is none of ours.
+      if (!entry.hidden) take(entry);
+      return result;
+    }
+  }
+
+  std::vector<const Entry*> found;
+  for (bool ignore_case : {false, true}) {
+    for (const Entry& entry : entries) {
+      if (abbreviates(name, entry.name, ignore_case, false)) {
+        found.push_back(&entry);
+      }
+    }
+    if (!found.empty()) break;
+  }
+  // Matching only namespaces ("a" for "a:b") finds nothing.
+  const bool any_whole = std::any_of(found.begin(), found.end(), [&](auto* e) {
+    return abbreviates(name, e->name, true, true);
+  });
+  if (!any_whole) return result;
+  if (found.size() > 1) {
+    // An alias drops out when its command is found too.
+    std::erase_if(found, [&](const Entry* e) {
+      return e->name != e->command_name &&
+             std::any_of(found.begin(), found.end(), [&](const Entry* other) {
+               return other->name == e->command_name;
+             });
+    });
+  }
+  if (found.size() > 1) {
+    std::erase_if(found, [](const Entry* e) { return e->hidden; });
+  }
+  if (found.size() == 1) take(*found.front());
+  return result;
+}
+
+std::optional<ComposerLine> parse_composer_line(
+    const ShellCommand& line, std::string_view home,
+    std::span<const std::string> script_names) {
+  if (line.place != CursorPlace::kWord) return std::nullopt;
+  const std::vector<ShellWord>& words = line.words;
+  std::size_t first = 0;
+  while (first < words.size() && first != line.cursor.index &&
+         is_assignment(words[first].raw)) {
+    ++first;
+  }
+  if (first >= words.size() || first == line.cursor.index ||
+      line.cursor.index >= words.size() ||
+      !is_composer_program(words[first].value)) {
+    return std::nullopt;
+  }
+
+  ComposerLine result;
+  bool has_command = false;    // the command word has been read
+  bool options_done = false;   // after "--"
+  bool app_parse_ok = true;    // no unknown option before the command yet
+  const Option* pending = nullptr;  // an option waiting for its value
+  std::size_t argument_count = 0;
+  Definition definition;
+  std::vector<std::pair<const Option*, std::string>> option_values;
+
+  // Composer reads its working directory apart from the parse
+  // (getParameterOption): from the first word that begins with "-d" or
+  // "--working-dir", so not from a cluster such as "-nd".
+  std::string_view pending_token;
+  auto give = [&](const Option* option, std::string_view token,
+                  std::string value) {
+    if (option->name == "working-dir" && !result.working_dir &&
+        (token.starts_with("-d") || token.starts_with("--working-dir"))) {
+      result.working_dir = value;
+    }
+    option_values.emplace_back(option, std::move(value));
+  };
+
+  for (std::size_t k = first + 1; k < words.size(); ++k) {
+    const bool at_cursor = k == line.cursor.index;
+    const std::string_view token =
+        at_cursor ? std::string_view(line.cursor.value) : words[k].value;
+    // A lone "-" is an argument to Symfony, but under the cursor it is
+    // the start of an option name.
+    const bool option_like = !options_done && !token.empty() &&
+                             token[0] == '-' && (token != "-" || at_cursor);
+
+    if (pending != nullptr) {
+      const Option* option = pending;
+      pending = nullptr;
+      // Symfony takes the next word as the value unless it looks like an
+      // option; an empty word is a value.
+      if (token.empty() || token[0] != '-') {
+        if (at_cursor) {
+          result.role = CursorRole::kOptionValue;
+          result.option = option;
+          continue;
+        }
+        std::string value = words[k].value;
+        const std::string& raw = words[k].raw;
+        // bash expands an unquoted "~" or "~/" that begins a word.
+        if (option->name == "working-dir" && !raw.empty() && raw[0] == '~' &&
+            (raw.size() == 1 || raw[1] == '/')) {
+          value = std::string(home) + value.substr(1);
+        }
+        give(option, pending_token, std::move(value));
+        continue;
+      }
+    }
+
+    if (!options_done && token == "--" && !at_cursor) {
+      options_done = true;
+      continue;
+    }
+
+    if (option_like) {
+      if (at_cursor) {
+        result.role = CursorRole::kOptionName;
+        if (token.starts_with("--")) {
+          const std::size_t equals = token.find('=');
+          const Option* o =
+              equals == std::string_view::npos
+                  ? nullptr
+                  : definition.long_option(token.substr(2, equals - 2));
+          if (o != nullptr && o->value != OptionValue::kNone) {
+            result.role = CursorRole::kOptionValue;
+            result.option = o;
+            result.value_in_same_word = true;
+            result.value_offset = equals + 1;
+          }
+        } else {
+          for (std::size_t i = 1; i + 1 < token.size(); ++i) {
+            const Option* o = definition.short_option(token[i]);
+            if (o == nullptr) break;
+            if (o->value != OptionValue::kNone) {
+              result.role = CursorRole::kOptionValue;
+              result.option = o;
+              result.value_in_same_word = true;
+              result.value_offset = i + 1;
+              break;
+            }
+          }
+        }
+        continue;
+      }
+      bool unknown = false;
+      if (token.starts_with("--")) {
+        const std::string_view body = token.substr(2);
+        const std::size_t equals = body.find('=');
+        const Option* o = definition.long_option(body.substr(0, equals));
+        if (o == nullptr) {
+          unknown = true;
+        } else {
+          result.given_options.emplace_back(o->name);
+          if (equals != std::string_view::npos) {
+            if (o->value == OptionValue::kNone) unknown = true;
+            give(o, token, std::string(body.substr(equals + 1)));
+          } else if (o->value != OptionValue::kNone) {
+            pending = o;
+            pending_token = token;
+          }
+        }
+      } else {
+        // A short option, or a cluster: each letter a flag until one that
+        // takes a value, which takes the rest of the word, or the next
+        // word when nothing is left.
+        for (std::size_t i = 1; i < token.size(); ++i) {
+          const Option* o = definition.short_option(token[i]);
+          if (o == nullptr) {
+            unknown = true;
+            break;
+          }
+          result.given_options.emplace_back(o->name);
+          if (o->value != OptionValue::kNone) {
+            if (i + 1 < token.size()) {
+              give(o, token, std::string(token.substr(i + 1)));
+            } else {
+              pending = o;
+              // Only "-d" itself counts: a cluster is no "-d" to Composer.
+              pending_token = i == 1 ? token : std::string_view();
+            }
+            break;
+          }
+        }
+      }
+      // Before the command, an unknown option ends Symfony's first parse,
+      // so no later option there takes the next word as its value.
+      if (unknown && !has_command) app_parse_ok = false;
+      if (!has_command && !app_parse_ok) pending = nullptr;
+      continue;
+    }
+
+    if (!has_command) {
+      if (at_cursor) {
+        result.role = CursorRole::kCommandName;
+        break;
+      }
+      // "" and "0" are false to PHP: Symfony runs its default command.
+      const bool is_false = token.empty() || token == "0";
+      ComposerLine resolved =
+          resolve_command(is_false ? "list" : token, script_names);
+      result.state = resolved.state;
+      result.command = resolved.command;
+      result.command_name = std::move(resolved.command_name);
+      if (result.state == CommandState::kKnown &&
+          result.command_name == "global") {
+        // Composer runs the rest as a command line of its own, in its
+        // home directory.
+        result.global = true;
+        result.state = CommandState::kNone;
+        result.command = nullptr;
+        result.command_name.clear();
+        continue;
+      }
+      has_command = true;
+      if (result.state == CommandState::kKnown) {
+        definition.own = result.command->options;
+      } else if (result.state == CommandState::kScript) {
+        definition.own = kScriptOptions;
+      }
+      continue;
+    }
+
+    if (at_cursor) {
+      result.role = CursorRole::kArgument;
+      result.argument_index = argument_count;
+    } else {
+      result.other_arguments.emplace_back(token);
+    }
+    ++argument_count;
+  }
+
+  if (result.role == CursorRole::kOptionValue) {
+    for (auto& [option, value] : option_values) {
+      if (option == result.option) {
+        result.other_option_values.push_back(std::move(value));
+      }
+    }
+  }
+  return result;
+}
+
+}  // namespace tabrake
