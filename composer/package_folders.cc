@@ -1,0 +1,168 @@
+#include "composer/package_folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace tabrake {
+namespace {
+
+// Composer's package-name rule (ValidatingArrayLoader), case-insensitive:
+// ^[a-z0-9](?:[_.-]?[a-z0-9]+)*/[a-z0-9](?:(?:[_.]|-{1,2})?[a-z0-9]+)*$
+// Temporary: the command line's is_package_name takes this over.
+bool is_alnum(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         (c >= '0' && c <= '9');
+}
+
+// One side of the name: runs of letters and digits, separated by single
+// separators ("--" too on the right), never at either end.
+bool is_name_part(std::string_view part, bool double_dash) {
+  if (part.empty() || !is_alnum(part.front()) || !is_alnum(part.back())) {
+    return false;
+  }
+  for (std::size_t i = 0; i < part.size(); ++i) {
+    const char c = part[i];
+    if (is_alnum(c)) continue;
+    if (c != '_' && c != '.' && c != '-') return false;
+    if (is_alnum(part[i + 1])) continue;
+    // Only "--" on the right may be two separators long.
+    if (!(double_dash && c == '-' && part[i + 1] == '-' &&
+          is_alnum(part[i + 2]))) {
+      return false;
+    }
+    ++i;
+  }
+  return true;
+}
+
+bool is_package_name(std::string_view name) {
+  const std::size_t slash = name.find('/');
+  if (slash == std::string_view::npos) return false;
+  return is_name_part(name.substr(0, slash), false) &&
+         is_name_part(name.substr(slash + 1), true);
+}
+
+struct Entry {
+  std::string name;
+  bool is_directory;
+};
+
+// Lists the entries of the folder `path` (links followed), hidden ones left
+// out, spending one unit of `budget` per entry read. Yields nothing for a
+// folder that cannot be read.
+std::vector<Entry> list_folder(const std::string& path, std::size_t& budget) {
+  std::vector<Entry> entries;
+  if (budget == 0) return entries;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return entries;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return entries;
+  }
+  while (budget > 0) {
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    --budget;
+    const std::string_view name = entry->d_name;
+    if (name.front() == '.') continue;
+    bool is_directory = entry->d_type == DT_DIR;
+    // A link, or a file system that does not say: ask for the type of
+    // what the name leads to.
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat status;
+      is_directory = ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 &&
+                     S_ISDIR(status.st_mode);
+    }
+    entries.push_back({std::string(name), is_directory});
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+std::string join(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+void sort_unique(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+}
+
+// The names VENDOR/NAME of the folders two levels below `root`.
+std::vector<std::string> two_level_names(const std::string& root,
+                                         std::size_t budget) {
+  std::vector<std::string> names;
+  for (const Entry& vendor : list_folder(root, budget)) {
+    if (!vendor.is_directory) continue;
+    for (const Entry& package : list_folder(join(root, vendor.name), budget)) {
+      if (!package.is_directory) continue;
+      std::string name = vendor.name + '/' + package.name;
+      if (is_package_name(name)) names.push_back(std::move(name));
+    }
+  }
+  sort_unique(names);
+  return names;
+}
+
+// The package that a cached metadata file names, or "" for any other file.
+std::string provider_package(std::string_view file) {
+  constexpr std::string_view kPrefix = "provider-";
+  constexpr std::string_view kSuffix = ".json";
+  constexpr std::string_view kDev = "~dev";
+  if (!file.starts_with(kPrefix) || !file.ends_with(kSuffix)) return {};
+  std::string_view key = file.substr(
+      kPrefix.size(), file.size() - kPrefix.size() - kSuffix.size());
+  // Composer 2 writes '/' as '~' and marks the dev versions' file with
+  // "~dev"; Composer 1 wrote '/' as '$'.
+  std::size_t slash = key.find('~');
+  if (slash == std::string_view::npos) {
+    slash = key.find('$');
+  } else if (key.ends_with(kDev) && key.size() - kDev.size() > slash) {
+    key.remove_suffix(kDev.size());
+  }
+  if (slash == std::string_view::npos) return {};
+  std::string name(key);
+  name[slash] = '/';
+  return is_package_name(name) ? name : std::string();
+}
+
+}  // namespace
+
+std::vector<std::string> cached_package_names(std::string_view cache_dir,
+                                              std::size_t entry_budget) {
+  std::size_t budget = entry_budget;
+  const std::string repo = join(cache_dir, "repo");
+  std::vector<std::string> names;
+  for (const Entry& repository : list_folder(repo, budget)) {
+    if (!repository.is_directory) continue;
+    for (const Entry& file :
+         list_folder(join(repo, repository.name), budget)) {
+      if (file.is_directory) continue;
+      std::string name = provider_package(file.name);
+      if (!name.empty()) names.push_back(std::move(name));
+    }
+  }
+  sort_unique(names);
+  return names;
+}
+
+std::vector<std::string> cached_archive_package_names(
+    std::string_view cache_dir, std::size_t entry_budget) {
+  return two_level_names(join(cache_dir, "files"), entry_budget);
+}
+
+std::vector<std::string> vendor_package_names(std::string_view vendor_dir,
+                                              std::size_t entry_budget) {
+  return two_level_names(std::string(vendor_dir), entry_budget);
+}
+
+}  // namespace tabrake
