@@ -1,7 +1,7 @@
 // The error value shared by the whole program: one single-line message,
 // shown to the user after "Error: ".
-#ifndef TABRAKE_MANIFEST_ERROR_H_
-#define TABRAKE_MANIFEST_ERROR_H_
+#ifndef TABRAKE_BASE_ERROR_H_
+#define TABRAKE_BASE_ERROR_H_
 
 #include <expected>
 #include <string>
@@ -23,4 +23,4 @@ Error os_error(int error_number);
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_MANIFEST_ERROR_H_
+#endif  // TABRAKE_BASE_ERROR_H_

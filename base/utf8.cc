@@ -1,4 +1,4 @@
-#include "manifest/utf8.h"
+#include "base/utf8.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>  // 32 ASCII bytes at a time

@@ -1,7 +1,7 @@
 // UTF-8: well-formedness, as the manifest reader and the completion request
 // need it, and encoding a code point, as the decoder's \u escapes need it.
-#ifndef TABRAKE_MANIFEST_UTF8_H_
-#define TABRAKE_MANIFEST_UTF8_H_
+#ifndef TABRAKE_BASE_UTF8_H_
+#define TABRAKE_BASE_UTF8_H_
 
 #include <cstddef>
 #include <string>
@@ -50,4 +50,4 @@ std::size_t decode_code_point(std::string_view bytes, char32_t& code_point);
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_MANIFEST_UTF8_H_
+#endif  // TABRAKE_BASE_UTF8_H_

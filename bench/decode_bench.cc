@@ -22,9 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "bench/peers.h"
-#include "manifest/decode_manifest.h"
-#include "manifest/utf8.h"
+#include "composer/decode_manifest.h"
 
 // While `g_counting` is set, every operator new of the process is counted,
 // so that one untimed call can report how many allocations and how many

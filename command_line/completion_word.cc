@@ -1,11 +1,11 @@
-#include "completion/completion_word.h"
+#include "command_line/completion_word.h"
 
 #include <stdlib.h>
 
 #include <cstdint>
 #include <string_view>
 
-#include "manifest/utf8.h"
+#include "base/utf8.h"
 
 namespace tabrake {
 

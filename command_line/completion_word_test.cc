@@ -1,4 +1,4 @@
-#include "completion/completion_word.h"
+#include "command_line/completion_word.h"
 
 #include <gtest/gtest.h>
 

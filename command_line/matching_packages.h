@@ -1,12 +1,12 @@
 // Selecting the package names that the completion word calls for.
-#ifndef TABRAKE_COMPLETION_MATCHING_PACKAGES_H_
-#define TABRAKE_COMPLETION_MATCHING_PACKAGES_H_
+#ifndef TABRAKE_COMMAND_LINE_MATCHING_PACKAGES_H_
+#define TABRAKE_COMMAND_LINE_MATCHING_PACKAGES_H_
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "manifest/json_value.h"
+#include "json/json_value.h"
 
 namespace tabrake {
 
@@ -19,4 +19,4 @@ std::vector<std::string> matching_packages(const JsonValue& section,
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_COMPLETION_MATCHING_PACKAGES_H_
+#endif  // TABRAKE_COMMAND_LINE_MATCHING_PACKAGES_H_

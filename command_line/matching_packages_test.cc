@@ -1,4 +1,4 @@
-#include "completion/matching_packages.h"
+#include "command_line/matching_packages.h"
 
 #include <gtest/gtest.h>
 

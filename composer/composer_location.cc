@@ -1,4 +1,4 @@
-#include "manifest/composer_location.h"
+#include "composer/composer_location.h"
 
 #include <limits.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "manifest/dir_listing.h"
-#include "manifest/worker_pool.h"
+#include "composer/dir_listing.h"
+#include "composer/worker_pool.h"
 
 namespace tabrake {
 

@@ -1,11 +1,11 @@
 // Finding "composer.json" one level below the working directory.
-#ifndef TABRAKE_MANIFEST_COMPOSER_LOCATION_H_
-#define TABRAKE_MANIFEST_COMPOSER_LOCATION_H_
+#ifndef TABRAKE_COMPOSER_COMPOSER_LOCATION_H_
+#define TABRAKE_COMPOSER_COMPOSER_LOCATION_H_
 
 #include <string>
 #include <string_view>
 
-#include "manifest/error.h"
+#include "base/error.h"
 
 namespace tabrake {
 
@@ -24,4 +24,4 @@ Result<std::string> get_composer_location();
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_MANIFEST_COMPOSER_LOCATION_H_
+#endif  // TABRAKE_COMPOSER_COMPOSER_LOCATION_H_

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "manifest/composer_location.h"
+#include "composer/composer_location.h"
 #include "tests/test_util.h"
 
 namespace tabrake {

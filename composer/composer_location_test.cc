@@ -1,4 +1,4 @@
-#include "manifest/composer_location.h"
+#include "composer/composer_location.h"
 
 #include <dirent.h>
 #include <fcntl.h>

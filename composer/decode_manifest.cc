@@ -1,4 +1,4 @@
-#include "manifest/decode_manifest.h"
+#include "composer/decode_manifest.h"
 
 #include <cstddef>
 #include <cstring>
@@ -6,10 +6,10 @@
 #include <string_view>
 #include <utility>
 
-#include "manifest/decoding_messages.h"
-#include "manifest/json_reader.h"
-#include "manifest/value_builder.h"
-#include "manifest/value_skipper.h"
+#include "json/decoding_messages.h"
+#include "json/json_reader.h"
+#include "json/value_builder.h"
+#include "json/value_skipper.h"
 
 namespace tabrake {
 namespace {

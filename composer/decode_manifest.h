@@ -1,12 +1,12 @@
 // The manifest record and its decoding from the text of "composer.json".
-#ifndef TABRAKE_MANIFEST_DECODE_MANIFEST_H_
-#define TABRAKE_MANIFEST_DECODE_MANIFEST_H_
+#ifndef TABRAKE_COMPOSER_DECODE_MANIFEST_H_
+#define TABRAKE_COMPOSER_DECODE_MANIFEST_H_
 
 #include <string>
 
-#include "manifest/error.h"
-#include "manifest/json_value.h"
-#include "manifest/string_arena.h"
+#include "base/error.h"
+#include "json/json_value.h"
+#include "json/string_arena.h"
 
 namespace tabrake {
 
@@ -31,4 +31,4 @@ Result<ComposerModules> decode_manifest(std::string text);
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_MANIFEST_DECODE_MANIFEST_H_
+#endif  // TABRAKE_COMPOSER_DECODE_MANIFEST_H_

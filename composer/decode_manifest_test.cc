@@ -1,4 +1,4 @@
-#include "manifest/decode_manifest.h"
+#include "composer/decode_manifest.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "manifest/json_value.h"
+#include "json/json_value.h"
 #include "tests/decoding_cases.h"
 
 namespace tabrake {

@@ -1,4 +1,4 @@
-#include "manifest/dir_listing.h"
+#include "composer/dir_listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>

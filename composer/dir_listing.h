@@ -1,8 +1,8 @@
 // The listing that the manifest search walks: a root, then the root's own
 // entries one level down, each with its own file type, and the rule that
 // hides entries from the search.
-#ifndef TABRAKE_MANIFEST_DIR_LISTING_H_
-#define TABRAKE_MANIFEST_DIR_LISTING_H_
+#ifndef TABRAKE_COMPOSER_DIR_LISTING_H_
+#define TABRAKE_COMPOSER_DIR_LISTING_H_
 
 #include <dirent.h>
 
@@ -75,4 +75,4 @@ bool is_hidden(std::string_view name);
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_MANIFEST_DIR_LISTING_H_
+#endif  // TABRAKE_COMPOSER_DIR_LISTING_H_

@@ -1,4 +1,4 @@
-#include "manifest/dir_listing.h"
+#include "composer/dir_listing.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

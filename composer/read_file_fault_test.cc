@@ -12,9 +12,9 @@
 #include <string_view>
 #include <thread>
 
-#include "completion/driver.h"
-#include "manifest/composer_location.h"
-#include "manifest/decode_manifest.h"
+#include "composer/composer_location.h"
+#include "composer/decode_manifest.h"
+#include "composer/read_file.h"
 #include "tests/test_util.h"
 
 namespace tabrake {

@@ -1,4 +1,4 @@
-#include "completion/driver.h"
+#include "composer/read_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

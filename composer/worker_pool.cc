@@ -1,4 +1,4 @@
-#include "manifest/worker_pool.h"
+#include "composer/worker_pool.h"
 
 #include <malloc.h>
 #include <pthread.h>

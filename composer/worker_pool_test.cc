@@ -1,4 +1,4 @@
-#include "manifest/worker_pool.h"
+#include "composer/worker_pool.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

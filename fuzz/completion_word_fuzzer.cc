@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "completion/completion_word.h"
+#include "base/utf8.h"
+#include "command_line/completion_word.h"
 #include "fuzz/fuzz_check.h"
-#include "manifest/utf8.h"
 
 namespace tabrake::fuzz {
 namespace {

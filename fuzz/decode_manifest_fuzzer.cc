@@ -15,9 +15,9 @@
 #include <type_traits>
 #include <variant>
 
+#include "base/utf8.h"
+#include "composer/decode_manifest.h"
 #include "fuzz/fuzz_check.h"
-#include "manifest/decode_manifest.h"
-#include "manifest/utf8.h"
 #include "tests/decoding_messages.h"
 
 namespace tabrake::fuzz {

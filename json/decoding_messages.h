@@ -1,8 +1,8 @@
 // Every fixed base message that decoding a manifest can give, in one place.
 // A message reaches the user as the base message followed by
 // " at line L column C".
-#ifndef TABRAKE_MANIFEST_DECODING_MESSAGES_H_
-#define TABRAKE_MANIFEST_DECODING_MESSAGES_H_
+#ifndef TABRAKE_JSON_DECODING_MESSAGES_H_
+#define TABRAKE_JSON_DECODING_MESSAGES_H_
 
 #include <string_view>
 
@@ -57,4 +57,4 @@ inline constexpr std::string_view kInvalidTypeSuffix =
 
 }  // namespace tabrake::decoding
 
-#endif  // TABRAKE_MANIFEST_DECODING_MESSAGES_H_
+#endif  // TABRAKE_JSON_DECODING_MESSAGES_H_

@@ -1,7 +1,7 @@
 // Byte tables and the bulk scan through string bodies, shared by every
 // part of the decoder.
-#ifndef TABRAKE_MANIFEST_JSON_BYTES_H_
-#define TABRAKE_MANIFEST_JSON_BYTES_H_
+#ifndef TABRAKE_JSON_JSON_BYTES_H_
+#define TABRAKE_JSON_JSON_BYTES_H_
 
 #if defined(__SSE2__)
 #include <emmintrin.h>  // 16 bytes at a time through string bodies
@@ -117,4 +117,4 @@ inline const char* find_string_stop(const char* p, const char* end) {
 
 }  // namespace tabrake::decoding
 
-#endif  // TABRAKE_MANIFEST_JSON_BYTES_H_
+#endif  // TABRAKE_JSON_JSON_BYTES_H_

@@ -3,8 +3,8 @@
 // members and elements. The value builder and the skipper both read through
 // these; what differs between a value that is built and one that is only
 // checked is the `TokenRules` value each passes.
-#ifndef TABRAKE_MANIFEST_JSON_READER_H_
-#define TABRAKE_MANIFEST_JSON_READER_H_
+#ifndef TABRAKE_JSON_JSON_READER_H_
+#define TABRAKE_JSON_JSON_READER_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "manifest/decoding_messages.h"
-#include "manifest/json_bytes.h"
-#include "manifest/utf8.h"
+#include "base/utf8.h"
+#include "json/decoding_messages.h"
+#include "json/json_bytes.h"
 
 namespace tabrake::decoding {
 
@@ -392,4 +392,4 @@ struct JsonReader {
 
 }  // namespace tabrake::decoding
 
-#endif  // TABRAKE_MANIFEST_JSON_READER_H_
+#endif  // TABRAKE_JSON_JSON_READER_H_

@@ -1,4 +1,4 @@
-#include "manifest/json_value.h"
+#include "json/json_value.h"
 
 #include <charconv>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "manifest/printable.h"
-#include "manifest/utf8.h"
+#include "base/utf8.h"
+#include "json/printable.h"
 
 namespace tabrake {
 namespace {

@@ -1,7 +1,7 @@
 // The JSON value that the manifest's two sections are held as, and how a
 // value is described in a decoding message.
-#ifndef TABRAKE_MANIFEST_JSON_VALUE_H_
-#define TABRAKE_MANIFEST_JSON_VALUE_H_
+#ifndef TABRAKE_JSON_JSON_VALUE_H_
+#define TABRAKE_JSON_JSON_VALUE_H_
 
 #include <concepts>
 #include <cstddef>
@@ -75,4 +75,4 @@ std::string describe_value(const JsonValue& value);
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_MANIFEST_JSON_VALUE_H_
+#endif  // TABRAKE_JSON_JSON_VALUE_H_

@@ -1,4 +1,4 @@
-#include "manifest/json_value.h"
+#include "json/json_value.h"
 
 #include <gtest/gtest.h>
 

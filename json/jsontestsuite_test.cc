@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "manifest/decode_manifest.h"
-#include "manifest/utf8.h"
+#include "base/utf8.h"
+#include "composer/decode_manifest.h"
 #include "tests/decoding_messages.h"
 
 namespace tabrake {

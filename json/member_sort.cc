@@ -1,4 +1,4 @@
-#include "manifest/member_sort.h"
+#include "json/member_sort.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,10 +1,10 @@
 // The order an object holds its members in.
-#ifndef TABRAKE_MANIFEST_MEMBER_SORT_H_
-#define TABRAKE_MANIFEST_MEMBER_SORT_H_
+#ifndef TABRAKE_JSON_MEMBER_SORT_H_
+#define TABRAKE_JSON_MEMBER_SORT_H_
 
 #include <vector>
 
-#include "manifest/json_value.h"
+#include "json/json_value.h"
 
 namespace tabrake {
 
@@ -15,4 +15,4 @@ void sort_members(std::vector<JsonMember>& members);
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_MANIFEST_MEMBER_SORT_H_
+#endif  // TABRAKE_JSON_MEMBER_SORT_H_

@@ -1,4 +1,4 @@
-#include "manifest/printable.h"
+#include "json/printable.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -15,7 +15,7 @@ struct CodePointRange {
 // Regenerate with scripts/gen_printable.py when Debian's unicode-data moves
 // to a new Unicode version.
 constexpr CodePointRange kNonPrintable[] = {
-#include "manifest/printable_table.inc"
+#include "json/printable_table.inc"
 };
 
 constexpr bool ranges_sorted_and_apart() {

@@ -1,7 +1,7 @@
 // Which characters a decoding message may show as themselves when it quotes
 // a string.
-#ifndef TABRAKE_MANIFEST_PRINTABLE_H_
-#define TABRAKE_MANIFEST_PRINTABLE_H_
+#ifndef TABRAKE_JSON_PRINTABLE_H_
+#define TABRAKE_JSON_PRINTABLE_H_
 
 namespace tabrake {
 
@@ -14,4 +14,4 @@ bool is_printable(char32_t code_point);
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_MANIFEST_PRINTABLE_H_
+#endif  // TABRAKE_JSON_PRINTABLE_H_

@@ -1,4 +1,4 @@
-#include "manifest/printable.h"
+#include "json/printable.h"
 
 #include <gtest/gtest.h>
 

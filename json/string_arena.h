@@ -1,6 +1,6 @@
 // The bytes that a decoded record's strings and member names borrow.
-#ifndef TABRAKE_MANIFEST_STRING_ARENA_H_
-#define TABRAKE_MANIFEST_STRING_ARENA_H_
+#ifndef TABRAKE_JSON_STRING_ARENA_H_
+#define TABRAKE_JSON_STRING_ARENA_H_
 
 #include <cstddef>
 #include <cstring>
@@ -86,4 +86,4 @@ class StringArena {
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_MANIFEST_STRING_ARENA_H_
+#endif  // TABRAKE_JSON_STRING_ARENA_H_

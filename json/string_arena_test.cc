@@ -1,4 +1,4 @@
-#include "manifest/string_arena.h"
+#include "json/string_arena.h"
 
 #include <gtest/gtest.h>
 

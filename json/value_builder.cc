@@ -1,4 +1,4 @@
-#include "manifest/value_builder.h"
+#include "json/value_builder.h"
 
 #include <charconv>
 #include <cstddef>
@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "manifest/member_sort.h"
+#include "json/member_sort.h"
 
 namespace tabrake::decoding {
 namespace {

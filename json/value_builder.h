@@ -1,10 +1,10 @@
 // Decoded values: read and built whole, for the manifest's two sections.
-#ifndef TABRAKE_MANIFEST_VALUE_BUILDER_H_
-#define TABRAKE_MANIFEST_VALUE_BUILDER_H_
+#ifndef TABRAKE_JSON_VALUE_BUILDER_H_
+#define TABRAKE_JSON_VALUE_BUILDER_H_
 
-#include "manifest/json_reader.h"
-#include "manifest/json_value.h"
-#include "manifest/string_arena.h"
+#include "json/json_reader.h"
+#include "json/json_value.h"
+#include "json/string_arena.h"
 
 namespace tabrake::decoding {
 
@@ -17,4 +17,4 @@ bool build_value(JsonReader& reader, StringArena& strings, JsonValue& out);
 
 }  // namespace tabrake::decoding
 
-#endif  // TABRAKE_MANIFEST_VALUE_BUILDER_H_
+#endif  // TABRAKE_JSON_VALUE_BUILDER_H_

@@ -1,6 +1,6 @@
 // Decoded values: what the value builder makes of numbers, strings and
 // objects, and its messages, seen through decode_manifest.
-#include "manifest/value_builder.h"
+#include "json/value_builder.h"
 
 #include <gtest/gtest.h>
 

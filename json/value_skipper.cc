@@ -1,4 +1,4 @@
-#include "manifest/value_skipper.h"
+#include "json/value_skipper.h"
 
 #include <cstddef>
 #include <cstdint>

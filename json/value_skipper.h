@@ -1,9 +1,9 @@
 // Skipped values: the members of the top-level object other than the two
 // sections, checked but not built.
-#ifndef TABRAKE_MANIFEST_VALUE_SKIPPER_H_
-#define TABRAKE_MANIFEST_VALUE_SKIPPER_H_
+#ifndef TABRAKE_JSON_VALUE_SKIPPER_H_
+#define TABRAKE_JSON_VALUE_SKIPPER_H_
 
-#include "manifest/json_reader.h"
+#include "json/json_reader.h"
 
 namespace tabrake::decoding {
 
@@ -15,4 +15,4 @@ bool skip_value(JsonReader& reader);
 
 }  // namespace tabrake::decoding
 
-#endif  // TABRAKE_MANIFEST_VALUE_SKIPPER_H_
+#endif  // TABRAKE_JSON_VALUE_SKIPPER_H_

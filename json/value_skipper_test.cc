@@ -1,5 +1,5 @@
 // Skipped values: their own rules, and nesting without limit.
-#include "manifest/value_skipper.h"
+#include "json/value_skipper.h"
 
 #include <gtest/gtest.h>
 

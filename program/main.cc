@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <string>
 
-#include "completion/driver.h"
+#include "program/driver.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "completion/stdout_writer.h"
+#include "program/stdout_writer.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "manifest/error.h"
+#include "base/error.h"
 
 namespace tabrake {
 

@@ -1,7 +1,7 @@
 // Writing the candidate lines: each line goes to the system as it is
 // written, and a failed write ends the process.
-#ifndef TABRAKE_COMPLETION_STDOUT_WRITER_H_
-#define TABRAKE_COMPLETION_STDOUT_WRITER_H_
+#ifndef TABRAKE_PROGRAM_STDOUT_WRITER_H_
+#define TABRAKE_PROGRAM_STDOUT_WRITER_H_
 
 #include <string_view>
 
@@ -16,4 +16,4 @@ void write_line_or_exit(int fd, std::string_view text);
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_COMPLETION_STDOUT_WRITER_H_
+#endif  // TABRAKE_PROGRAM_STDOUT_WRITER_H_

@@ -1,4 +1,4 @@
-#include "completion/stdout_writer.h"
+#include "program/stdout_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

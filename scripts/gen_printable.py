@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Writes manifest/printable_table.inc: the code points that the quoted form
+"""Writes json/printable_table.inc: the code points that the quoted form
 of a string escapes as \\u{...}, as sorted, merged, inclusive ranges.
 
 Not printable: the general categories Cc, Cf, Cs, Co, Cn (unassigned), Zl, Zp
 and Zs (except U+0020 SPACE), and every code point with Grapheme_Extend.
 
-Usage: scripts/gen_printable.py [UCD_DIR] > manifest/printable_table.inc
+Usage: scripts/gen_printable.py [UCD_DIR] > json/printable_table.inc
 UCD_DIR defaults to /usr/share/unicode (Debian's unicode-data package).
 """
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes completion/link_order.txt, the order in which the linker places
+"""Writes program/link_order.txt, the order in which the linker places
 the functions and data of the tabrake executable: everything that a Tab
 press touches first, in the order of first touch, so that a run faults in a
 few contiguous pages instead of pages all over the executable.
@@ -22,7 +22,7 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-OUTPUT = os.path.join(ROOT, "completion", "link_order.txt")
+OUTPUT = os.path.join(ROOT, "program", "link_order.txt")
 TYPICAL = os.path.join(ROOT, "bench", "data", "typical.json")
 
 # Valgrind has no AVX-512, so glibc picks the AVX2 variants of its string

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "manifest/decode_manifest.h"
+#include "composer/decode_manifest.h"
 #include "tests/render_value.h"
 
 namespace tabrake {

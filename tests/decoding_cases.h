@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "manifest/decode_manifest.h"
+#include "composer/decode_manifest.h"
 #include "tests/render_value.h"
 
 namespace tabrake::test_util {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "manifest/json_value.h"
+#include "json/json_value.h"
 
 namespace tabrake::test_util {
 

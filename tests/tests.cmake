@@ -14,13 +14,16 @@ foreach(data jsontestsuite realworld)
 endforeach()
 
 file(GLOB TABRAKE_UNIT_TESTS CONFIGURE_DEPENDS
-  ${PROJECT_SOURCE_DIR}/manifest/*_test.cc
-  ${PROJECT_SOURCE_DIR}/completion/*_test.cc)
+  ${PROJECT_SOURCE_DIR}/base/*_test.cc
+  ${PROJECT_SOURCE_DIR}/json/*_test.cc
+  ${PROJECT_SOURCE_DIR}/composer/*_test.cc
+  ${PROJECT_SOURCE_DIR}/command_line/*_test.cc
+  ${PROJECT_SOURCE_DIR}/program/*_test.cc)
 # Built on its own below, linked as the executable is.
 list(FILTER TABRAKE_UNIT_TESTS EXCLUDE REGEX "exception_allocation_test")
 add_executable(tabrake_tests ${TABRAKE_UNIT_TESTS} tests/test_util.cc
   tests/render_value.cc)
-target_link_libraries(tabrake_tests PRIVATE tabrake_completion GTest::gtest_main)
+target_link_libraries(tabrake_tests PRIVATE tabrake_program GTest::gtest_main)
 target_compile_definitions(tabrake_tests PRIVATE
   TABRAKE_JSONTESTSUITE_DIR="${PROJECT_SOURCE_DIR}/../shared/jsontestsuite/test_parsing")
 gtest_discover_tests(tabrake_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
@@ -29,7 +32,7 @@ gtest_discover_tests(tabrake_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 # statically with it as in the executable.
 if(TABRAKE_EXCEPTION_ALLOCATION)
   add_executable(exception_allocation_test
-    completion/exception_allocation_test.cc completion/exception_allocation.cc)
+    program/exception_allocation_test.cc program/exception_allocation.cc)
   target_link_libraries(exception_allocation_test PRIVATE GTest::gtest_main)
   target_link_options(exception_allocation_test PRIVATE -static)
   gtest_discover_tests(exception_allocation_test DISCOVERY_TIMEOUT 60)
@@ -63,7 +66,7 @@ target_compile_definitions(tabrake_cli_tests PRIVATE
 # decode_manifest in one process; the two outputs must agree byte for byte.
 find_package(Python3 COMPONENTS Interpreter)
 add_executable(decode_batch tests/decode_batch.cc tests/render_value.cc)
-target_link_libraries(decode_batch PRIVATE tabrake_manifest)
+target_link_libraries(decode_batch PRIVATE tabrake_composer)
 if(Python3_Interpreter_FOUND)
   # The command table of the bash completion against the machine's
   # Composer: a Composer with other commands or options needs the table
