@@ -4,53 +4,72 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 
-#include "base/utf8.h"
 #include "composer/composer_location.h"
+#include "composer/text_check.h"
 
 namespace tabrake {
 
 namespace {
 
 constexpr std::size_t kUnknownSizeChunk = 8192;
+// A reported size up to this is reserved at once; a larger one is not
+// trusted (a sparse file can report any size), and the buffer grows with
+// what was read instead.
+constexpr std::size_t kTrustedSize = std::size_t{256} << 20;
+// The most bytes one read asks for, so that each chunk is checked while it
+// is still in the cache and a hopeless file ends after one chunk.
+constexpr std::size_t kReadChunk = std::size_t{1} << 20;
 
-// Reads `fd` to its end into `text`, with room for `expected_size` bytes
-// made up front. Returns 0 or the error number of the failed read.
-int read_to_end(int fd, std::size_t expected_size, std::string& text) {
+// Reads `fd` into `text` until its end, or until `check` stops at a byte
+// that no continuation can make valid: then an invalid sequence ends the
+// text there, and a NUL byte ends it kBytesKeptAfterNul bytes later (or at
+// the end of the file). Room for `expected_size` bytes is made up front.
+// Returns 0 or the error number of the failed read.
+int read_checked(int fd, std::size_t expected_size, std::string& text,
+                 TextCheck& check) {
   // One byte beyond the reported size, so that the read which finds the end
   // of an unchanged file needs no second buffer.
-  std::size_t capacity =
-      expected_size > 0 ? expected_size + 1 : kUnknownSizeChunk;
-  int error = 0;
-  bool at_end = false;
-  while (!at_end && error == 0) {
+  std::size_t capacity = expected_size > 0 && expected_size < kTrustedSize
+                             ? expected_size + 1
+                             : kUnknownSizeChunk;
+  std::size_t wanted = static_cast<std::size_t>(-1);  // after a NUL
+  for (;;) {
     std::size_t kept = text.size();
+    if (kept == capacity) capacity = kept * 2;
+    int error = 0;
+    bool at_end = false;
     // The new bytes are read straight into the string, which is not zeroed
     // first: for a large manifest that would be a second pass over memory.
     text.resize_and_overwrite(capacity, [&](char* data, std::size_t room) {
-      std::size_t size = kept;
-      while (size < room) {
-        ssize_t n = ::read(fd, data + size, room - size);
+      const std::size_t ask = std::min({room - kept, kReadChunk, wanted - kept});
+      for (;;) {
+        ssize_t n = ::read(fd, data + kept, ask);
         if (n < 0) {
           // Interrupted before any byte arrived: read again.
           if (errno == EINTR) continue;
           error = errno;
-          break;
+          return kept;
         }
-        if (n == 0) {
-          at_end = true;
-          break;
-        }
-        size += static_cast<std::size_t>(n);
+        at_end = n == 0;
+        return kept + static_cast<std::size_t>(n);
       }
-      return size;
     });
-    // The file was longer than reported (or had no size): grow and go on.
-    capacity = text.size() * 2;
+    if (error != 0) return error;
+    check_text(text, at_end, check);
+    if (check.stop == TextCheck::Stop::kInvalidUtf8) return 0;
+    if (check.stop == TextCheck::Stop::kNul) {
+      wanted = check.nul + 1 + kBytesKeptAfterNul;
+      if (text.size() >= wanted) {
+        text.resize(wanted);
+        return 0;
+      }
+    }
+    if (at_end) return 0;
   }
-  return error;
 }
 
 }  // namespace
@@ -78,10 +97,11 @@ Result<std::string> read_manifest(const char* path) {
   std::size_t expected_size =
       status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
   std::string text;
-  int error = read_to_end(fd, expected_size, text);
+  TextCheck check;
+  int error = read_checked(fd, expected_size, text, check);
   ::close(fd);
   if (error != 0) return std::unexpected(os_error(error));
-  if (!is_valid_utf8(text)) {
+  if (check.stop == TextCheck::Stop::kInvalidUtf8) {
     return std::unexpected(Error{"stream did not contain valid UTF-8"});
   }
   return text;

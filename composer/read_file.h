@@ -1,4 +1,5 @@
-// The manifest file read whole, without waiting on what is not a file.
+// The manifest file read without waiting on what is not a file, and only
+// as far as its bytes can still make a valid text.
 #ifndef TABRAKE_COMPOSER_READ_FILE_H_
 #define TABRAKE_COMPOSER_READ_FILE_H_
 
@@ -8,11 +9,16 @@
 
 namespace tabrake {
 
-// Reads the whole file at `path` (relative to the working directory, links
+// Reads the file at `path` (relative to the working directory, links
 // followed) as UTF-8 text. Never waits to open or read. Fails with "Could not
 // find composer file" when `path` is not a regular file (a directory, device,
 // FIFO or socket), with the system's error when it cannot be opened or read,
-// or with "stream did not contain valid UTF-8".
+// or with "stream did not contain valid UTF-8" when a byte sequence that is
+// not UTF-8 comes before any NUL byte. Reading stops at the first such
+// sequence or NUL byte: a text with a NUL ends kBytesKeptAfterNul bytes
+// after it (text_check.h), so that decoding it fails exactly as decoding
+// the whole file would when the file is UTF-8. Memory is bounded by the
+// bytes read, whatever size the file reports.
 Result<std::string> read_manifest(const char* path);
 
 }  // namespace tabrake
