@@ -70,6 +70,7 @@ struct RecordReader {
       StringToken name;
       if (!reader.scan_string<kDecoded>(name)) return false;
       JsonValue* section = nullptr;
+      std::string_view* kept_text = nullptr;
       if (name.bytes == "require") {
         if (have_require) return fail_duplicate(kDuplicateRequire);
         have_require = true;
@@ -78,11 +79,26 @@ struct RecordReader {
         if (have_require_dev) return fail_duplicate(kDuplicateRequireDev);
         have_require_dev = true;
         section = &record.require_dev;
+      } else if (name.bytes == "name") {
+        kept_text = &record.name_text;
+      } else if (name.bytes == "scripts") {
+        kept_text = &record.scripts_text;
+      } else if (name.bytes == "config") {
+        kept_text = &record.config_text;
       }
       if (!reader.read_colon()) return false;
-      if (section == nullptr ? !skip_value(reader)
-                             : !build_value(reader, record.strings, *section)) {
-        return false;
+      if (section != nullptr) {
+        if (!build_value(reader, record.strings, *section)) return false;
+        continue;
+      }
+      // skip_value passes whitespace first too: doing it here only marks
+      // where the value starts.
+      reader.skip_whitespace();
+      const char* const start = reader.p;
+      if (!skip_value(reader)) return false;
+      if (kept_text != nullptr) {
+        *kept_text =
+            std::string_view(start, static_cast<std::size_t>(reader.p - start));
       }
     }
     // A section the text lacks stays null.
@@ -158,7 +174,7 @@ void append_position(std::string& message, std::string_view text,
 Result<ComposerModules> decode_manifest(std::string text) {
   const std::size_t size = text.size();
   ComposerModules record{JsonValue(), JsonValue(),
-                         StringArena(std::move(text))};
+                         StringArena(std::move(text)), {}, {}, {}};
   // Only strings with escapes are copied, and each is shorter than the
   // text it was read from.
   record.strings.expect_at_most(size);
