@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,6 +50,31 @@ Result<void> run_request() {
     write_line_or_exit(STDOUT_FILENO, name);
   }
   return {};
+}
+
+Result<int> run_shell_request(Shell shell, const char* const* envp) {
+  EngineRequest request;
+  request.shell = shell;
+  request.line = std::getenv("COMP_LINE");
+  request.point = std::getenv("COMP_POINT");
+  request.word_breaks = std::getenv("COMP_WORDBREAKS");
+  request.insert_all = shell == Shell::kBash &&
+                       std::string_view(std::getenv("COMP_TYPE") != nullptr
+                                            ? std::getenv("COMP_TYPE")
+                                            : "") == "42";
+  request.environment = composer_environment(envp);
+  Result<EngineAnswer> answer = run_engine(request);
+  if (!answer) return std::unexpected(std::move(answer.error()));
+  switch (answer->status) {
+    case EngineStatus::kNotMine:
+      return kExitNotMine;
+    case EngineStatus::kDirectories:
+      return kExitDirectories;
+    case EngineStatus::kCandidates:
+      break;
+  }
+  write_lines_or_exit(STDOUT_FILENO, answer->lines);
+  return 0;
 }
 
 }  // namespace tabrake

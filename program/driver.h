@@ -3,6 +3,7 @@
 #define TABRAKE_PROGRAM_DRIVER_H_
 
 #include "base/error.h"
+#include "program/engine.h"
 
 namespace tabrake {
 
@@ -10,6 +11,18 @@ namespace tabrake {
 // manifest, and writes the selected names to standard output. Writes
 // nothing on failure and returns the error that ended the run.
 Result<void> run_request();
+
+// The exit statuses of a shell's request beyond 0 (candidates written) and
+// 1 (an error): the word is not the engine's to answer, and the word is a
+// directory.
+inline constexpr int kExitNotMine = 3;
+inline constexpr int kExitDirectories = 4;
+
+// Runs one request of `shell`'s completion function, with the environment
+// `envp` (environ's form): answers it with run_engine, writes the lines to
+// standard output at once, and returns the exit status; writes nothing on
+// failure and returns the error that ended the run.
+Result<int> run_shell_request(Shell shell, const char* const* envp);
 
 }  // namespace tabrake
 

@@ -2,9 +2,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 
 #include "program/driver.h"
@@ -41,13 +43,29 @@ void report(const std::string& message) {
   }
 }
 
+// No core file: a run that aborts (memory exhausted) must not leave one in
+// the directory of a project, which may be a repository just cloned.
+void disable_core_files() {
+  const struct rlimit none = {0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+}
+
 }  // namespace
 
-int main() {
+int main(int, char**, char** envp) {
+  disable_core_files();
   open_standard_descriptors();
   // A reader that has gone makes the write fail with EPIPE, which the
   // stdout writer reports, instead of killing the process.
   signal(SIGPIPE, SIG_IGN);
+
+  // A shell's completion function names its shell: the engine answers.
+  if (const std::optional<tabrake::Shell> shell =
+          tabrake::engine_shell(getenv("TABRAKE_SHELL"))) {
+    tabrake::Result<int> status = tabrake::run_shell_request(*shell, envp);
+    if (!status) report(status.error().message);
+    return status ? *status : 1;
+  }
 
   // Each candidate line has gone out whole as it was written, so standard
   // output holds nothing left to flush.

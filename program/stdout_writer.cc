@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <span>
 #include <string>
 
 #include "base/error.h"
@@ -48,6 +49,19 @@ void write_line_or_exit(int fd, std::string_view text) {
   line += text;
   line += '\n';
   int error = write_all(fd, line.data(), line.size());
+  if (error != 0) fail_printing(error);
+}
+
+void write_lines_or_exit(int fd, std::span<const std::string> lines) {
+  std::string text;
+  std::size_t size = 0;
+  for (const std::string& line : lines) size += line.size() + 1;
+  text.reserve(size);
+  for (const std::string& line : lines) {
+    text += line;
+    text += '\n';
+  }
+  int error = write_all(fd, text.data(), text.size());
   if (error != 0) fail_printing(error);
 }
 

@@ -3,6 +3,8 @@
 #ifndef TABRAKE_PROGRAM_STDOUT_WRITER_H_
 #define TABRAKE_PROGRAM_STDOUT_WRITER_H_
 
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace tabrake {
@@ -13,6 +15,12 @@ namespace tabrake {
 // "failed printing to stdout: " and the error's text to standard error and
 // ends the process with exit status 101; it never returns a failure.
 void write_line_or_exit(int fd, std::string_view text);
+
+// Writes each of `lines` followed by a line feed to `fd`, all at once: for
+// a shell function that reads the whole output before it uses any of it,
+// many lines cost one write rather than one each. Fails as
+// write_line_or_exit does.
+void write_lines_or_exit(int fd, std::span<const std::string> lines);
 
 }  // namespace tabrake
 

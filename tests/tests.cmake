@@ -40,7 +40,7 @@ endif()
 
 file(GLOB TABRAKE_CLI_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test.cc)
 add_executable(tabrake_cli_tests ${TABRAKE_CLI_TESTS} tests/test_util.cc)
-target_link_libraries(tabrake_cli_tests PRIVATE GTest::gtest_main)
+target_link_libraries(tabrake_cli_tests PRIVATE tabrake_command_line GTest::gtest_main)
 target_include_directories(tabrake_cli_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(tabrake_cli_tests PRIVATE
   TABRAKE_BINARY="$<TARGET_FILE:tabrake>"

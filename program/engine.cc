@@ -1,0 +1,342 @@
+#include "program/engine.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/utf8.h"
+#include "command_line/argument_sets.h"
+#include "command_line/composer_commands.h"
+#include "command_line/composer_line.h"
+#include "command_line/package_names.h"
+#include "command_line/shell_quote.h"
+#include "command_line/shell_words.h"
+#include "composer/locked_names.h"
+#include "composer/manifest_facts.h"
+#include "composer/package_folders.h"
+#include "composer/read_file.h"
+
+namespace tabrake {
+namespace {
+
+// The name Composer gives a root package whose manifest has none.
+constexpr std::string_view kUnnamedRoot = "__root__";
+
+// bash's default COMP_WORDBREAKS.
+constexpr std::string_view kDefaultWordBreaks = " \t\n\"'><=;|&(:";
+
+// Reads COMP_POINT: decimal digits only. A count too large for any line
+// stands for the end.
+std::optional<std::uint64_t> parse_point(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    if (value > (UINT64_MAX - 9) / 10) {
+      value = UINT64_MAX;
+    } else {
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+  }
+  return value;
+}
+
+// The names of a project that a run has read, each file at most once.
+class Project {
+ public:
+  Project(const ComposerEnvironment& environment, std::string directory)
+      : environment_(environment), directory_(std::move(directory)) {}
+
+  // The manifest's facts, or its error; read on first use.
+  const Result<ManifestFacts>& manifest() {
+    if (!manifest_) {
+      const std::string path = manifest_path(environment_, directory_);
+      Result<std::string> text = read_manifest(path.c_str());
+      if (text) {
+        manifest_.emplace(read_manifest_facts(std::move(*text)));
+      } else {
+        manifest_.emplace(std::unexpected(std::move(text.error())));
+      }
+    }
+    return *manifest_;
+  }
+
+  std::span<const std::string> scripts() {
+    const Result<ManifestFacts>& facts = manifest();
+    return facts ? std::span<const std::string>(facts->scripts)
+                 : std::span<const std::string>();
+  }
+
+  // The packages Composer counts as installed: those of the lock file when
+  // it can be read, else those of the installed repository.
+  std::vector<std::string> installed() {
+    const std::string manifest = manifest_path(environment_, directory_);
+    if (Result<std::string> lock = read_manifest(lock_path(manifest).c_str())) {
+      if (Result<std::vector<std::string>> names = read_locked_names(*lock)) {
+        return std::move(*names);
+      }
+    }
+    const std::optional<std::string> vendor = vendor_directory();
+    if (!vendor) return {};
+    Result<std::string> installed =
+        read_manifest(installed_json_path(*vendor).c_str());
+    if (!installed) return {};
+    Result<std::vector<std::string>> names = read_installed_names(*installed);
+    return names ? std::move(*names) : std::vector<std::string>();
+  }
+
+  std::optional<std::string> vendor_directory() {
+    const Result<ManifestFacts>& facts = manifest();
+    return vendor_dir(environment_, directory_,
+                      facts ? facts->vendor_dir : std::nullopt);
+  }
+
+  std::optional<std::string> cache_directory() {
+    const std::optional<std::string> home = composer_home(environment_);
+    if (!home) return std::nullopt;
+    return composer_cache_dir(environment_, *home);
+  }
+
+ private:
+  const ComposerEnvironment& environment_;
+  std::string directory_;
+  std::optional<Result<ManifestFacts>> manifest_;
+};
+
+void append(std::vector<std::string>& to, std::vector<std::string> from) {
+  if (to.empty()) {
+    to = std::move(from);
+    return;
+  }
+  to.insert(to.end(), std::make_move_iterator(from.begin()),
+            std::make_move_iterator(from.end()));
+}
+
+// Commands (with the project's script commands) that begin with `prefix`;
+// their aliases only when no command does.
+std::vector<std::string> command_names(std::span<const std::string> scripts,
+                                       std::string_view prefix) {
+  std::vector<std::string> names;
+  for (const Command& command : composer_commands()) {
+    if (command.name.starts_with(prefix)) names.emplace_back(command.name);
+  }
+  for (const std::string& script : scripts) {
+    if (is_script_name(script) && is_script_command(script) &&
+        std::string_view(script).starts_with(prefix)) {
+      names.push_back(script);
+    }
+  }
+  if (!names.empty()) return names;
+  for (const Command& command : composer_commands()) {
+    for (std::string_view alias : command.aliases) {
+      if (alias.starts_with(prefix)) names.emplace_back(alias);
+    }
+  }
+  return names;
+}
+
+// The long and short forms of `options`.
+void add_option_names(std::span<const Option> options,
+                      std::vector<std::string>& names) {
+  for (const Option& option : options) {
+    names.push_back("--" + std::string(option.name));
+    std::string_view shortcuts = option.shortcut;
+    while (!shortcuts.empty()) {
+      const std::size_t bar = shortcuts.find('|');
+      names.push_back("-" + std::string(shortcuts.substr(0, bar)));
+      if (bar == std::string_view::npos) break;
+      shortcuts.remove_prefix(bar + 1);
+    }
+  }
+}
+
+bool given_already(const std::vector<std::string>& given,
+                   std::string_view name) {
+  return std::find(given.begin(), given.end(), name) != given.end();
+}
+
+// Sorts `names` and drops repeats.
+void sort_unique(std::vector<std::string>& names) {
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+}
+
+}  // namespace
+
+std::optional<Shell> engine_shell(const char* value) {
+  if (value == nullptr) return std::nullopt;
+  const std::string_view name = value;
+  if (name == "bash") return Shell::kBash;
+  if (name == "zsh") return Shell::kZsh;
+  if (name == "fish") return Shell::kFish;
+  return std::nullopt;
+}
+
+Result<EngineAnswer> run_engine(const EngineRequest& request) {
+  if (request.line == nullptr || request.point == nullptr ||
+      !is_valid_utf8(request.line)) {
+    return std::unexpected(Error{"Could not get arguments"});
+  }
+  const std::optional<std::uint64_t> point = parse_point(request.point);
+  if (!point) return std::unexpected(Error{"Could not get arguments"});
+  const std::string_view line = request.line;
+  const std::string_view breaks = request.word_breaks != nullptr
+                                      ? request.word_breaks
+                                      : kDefaultWordBreaks;
+  const ShellCommand command =
+      split_shell_words(line, cursor_byte_offset(line, *point), breaks);
+  EngineAnswer answer;
+  if (command.place != CursorPlace::kWord) return answer;
+
+  const std::string_view home =
+      environment_value(request.environment, "HOME").value_or("");
+  // The directory comes first, from a parse that knows no scripts; the
+  // scripts of that directory's manifest are commands of the second.
+  std::optional<ComposerLine> parsed = parse_composer_line(command, home, {});
+  if (!parsed) return answer;
+  std::string directory;
+  if (parsed->global) {
+    std::optional<std::string> composer = composer_home(request.environment);
+    if (!composer) return answer;
+    directory = std::move(*composer);
+  } else if (parsed->working_dir) {
+    directory = *parsed->working_dir;
+  }
+  Project project(request.environment, std::move(directory));
+  if (!project.scripts().empty()) {
+    parsed = parse_composer_line(command, home, project.scripts());
+    if (!parsed) return answer;
+  }
+
+  const ArgumentSet set = argument_set(*parsed);
+  // The word's text that every candidate must begin with, and what goes
+  // before a name in that word ("--with=" of "--with=sym").
+  const CursorWord& word = command.cursor;
+  std::string before_name;
+  if (parsed->role == CursorRole::kOptionValue && parsed->value_in_same_word) {
+    before_name = word.value.substr(0, parsed->value_offset);
+  }
+  const std::string_view typed =
+      std::string_view(word.value).substr(before_name.size());
+
+  std::vector<std::string> names;
+  // Whether Composer's own completion may know names that do not fit here:
+  // Packagist's, plugins' commands and scripts.
+  bool own_knows_more = false;
+  bool packages = true;
+  switch (set.kind) {
+    case NameKind::kNotMine:
+    case NameKind::kPlatform:
+      return answer;
+    case NameKind::kDirectories:
+      answer.status = EngineStatus::kDirectories;
+      return answer;
+    case NameKind::kCommands:
+      names = command_names(project.scripts(), typed);
+      own_knows_more = true;
+      packages = false;
+      break;
+    case NameKind::kOptions:
+      add_option_names(global_options(), names);
+      if (parsed->command != nullptr) {
+        add_option_names(parsed->command->options, names);
+      }
+      packages = false;
+      break;
+    case NameKind::kScripts: {
+      const Result<ManifestFacts>& facts = project.manifest();
+      if (!facts) return std::unexpected(facts.error());
+      for (const std::string& script : facts->scripts) {
+        if (is_script_name(script)) names.push_back(script);
+      }
+      own_knows_more = true;
+      packages = false;
+      break;
+    }
+    case NameKind::kRootRequirements:
+    case NameKind::kInstalled:
+    case NameKind::kInstalledAndRoot:
+    case NameKind::kAvailable: {
+      const Result<ManifestFacts>& facts = project.manifest();
+      // A new project may require its first package; every other command
+      // needs the manifest, as Composer does.
+      if (!facts && set.kind != NameKind::kAvailable) {
+        return std::unexpected(facts.error());
+      }
+      if (facts) names = facts->requirements;
+      if (set.kind == NameKind::kRootRequirements) break;
+      append(names, project.installed());
+      if (set.kind == NameKind::kInstalledAndRoot && facts) {
+        // Composer names a root package without a name "__root__".
+        names.push_back(facts->name.value_or(std::string(kUnnamedRoot)));
+      }
+      if (request.shell == Shell::kZsh) {
+        // zsh's own completion offers the vendor folders too.
+        if (std::optional<std::string> vendor = project.vendor_directory()) {
+          append(names, vendor_package_names(*vendor));
+        }
+      }
+      if (set.kind == NameKind::kAvailable) {
+        if (std::optional<std::string> cache = project.cache_directory()) {
+          append(names, cached_package_names(*cache));
+          if (request.shell == Shell::kZsh) {
+            append(names, cached_archive_package_names(*cache));
+          }
+        }
+        own_knows_more = true;
+      }
+      break;
+    }
+  }
+
+  // Only what Composer would accept, and never a name the line already
+  // gives to the same command or option.
+  const std::vector<std::string>& given =
+      parsed->role == CursorRole::kOptionValue ? parsed->other_option_values
+                                               : parsed->other_arguments;
+  if (packages) {
+    std::erase_if(names, [&](const std::string& name) {
+      return !is_package_name(name) &&
+             !(set.platform && is_platform_name(name)) && name != kUnnamedRoot;
+    });
+    // Composer holds every package name in lower case, and so offers it.
+    for (std::string& name : names) {
+      for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+    }
+  }
+  std::erase_if(names, [&](const std::string& name) {
+    return given_already(given, name);
+  });
+  sort_unique(names);
+
+  const bool any_fits = std::any_of(
+      names.begin(), names.end(),
+      [&](const std::string& name) { return name.starts_with(typed); });
+  if (!any_fits && own_knows_more) return answer;
+  answer.status = EngineStatus::kCandidates;
+  if (request.shell != Shell::kBash) {
+    // zsh and fish match the names against the word themselves (with the
+    // user's matchers), and quote what they insert.
+    answer.lines = std::move(names);
+    return answer;
+  }
+  // bash inserts each line in place of the text after `lead`, as it stands.
+  const QuoteContext quote =
+      request.insert_all ? QuoteContext::kNone : word.quote;
+  for (const std::string& name : names) {
+    if (!name.starts_with(typed)) continue;
+    std::string whole = before_name + name;
+    if (!std::string_view(whole).starts_with(word.lead)) continue;
+    answer.lines.push_back(quote_for_bash(
+        std::string_view(whole).substr(word.lead.size()), quote));
+  }
+  return answer;
+}
+
+}  // namespace tabrake
