@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "command_line/composer_commands.h"
 #include "tests/composer_project.h"
 
 namespace tabrake {
@@ -41,24 +41,19 @@ struct BashKeystrokes {
   std::string words_alone = "";
 };
 
-// The commands of the table that the completion function reads, in its
-// order (which is bash's sorted order).
-std::vector<std::string> table_commands() {
-  std::string table = read_file(std::string(TABRAKE_SOURCE_DIR) +
-                                "/shell/composer_commands.bash");
-  std::string key = "\n_tabrake_commands=(";
-  std::size_t start = table.find(key);
-  if (start == std::string::npos) return {};
-  start += key.size();
-  std::istringstream words(table.substr(start, table.find(')', start) - start));
-  std::vector<std::string> commands;
-  for (std::string word; words >> word;) commands.push_back(word);
-  return commands;
+// Composer's commands and the project's scripts, in bash's sorted order.
+std::vector<std::string> commands_and_scripts() {
+  std::vector<std::string> names = {"lint", "test"};
+  for (const Command& command : composer_commands()) {
+    names.emplace_back(command.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 const std::vector<BashKeystrokes>& keystrokes() {
   static const std::vector<BashKeystrokes> rows = {
-      {"composer \t\t", "", table_commands()},
+      {"composer \t\t", "", commands_and_scripts()},
       // The command word is completed, never replaced by a package name.
       {"composer up\t", "update"},
       {"composer update\tmon\t", "update|monolog/monolog"},
@@ -90,26 +85,14 @@ const std::vector<BashKeystrokes>& keystrokes() {
       {"composer update --with=sym\t", "update|--with=symfony/console"},
       {"composer outdated --ignore mon\t", "outdated|--ignore|monolog/monolog"},
       {"./composer.phar update p\t\t", "", {"phpunit/phpunit", "psr/log"}},
-      // Script names come from Composer's own completion, as do scripts as
-      // commands where no command of the table fits.
-      {"composer run-script \t\t", "", {"lint", "test"}, true},
-      {"composer te\t", "test", {}, true, "te"},
+      // Scripts come from composer.json, as scripts and as commands.
+      {"composer run-script \t\t", "", {"lint", "test"}},
+      {"composer te\t", "test"},
       // A broken manifest: no name, and no message over the prompt.
       {"composer -d ../broken update \t\t", "", {}},
-      // Names with a blank stay one word, also while only their common
-      // beginning is inserted (first Tab); the list (two more Tabs) shows
-      // them as they are typed.
-      {"composer -d ../blank update acme\to\t",
-       "-d|../blank|update|acme/big tool"},
-      {"composer -d ../blank update acme\t\t\t",
-       "",
-       {"acme/big\\ tool", "acme/big\\ toy"}},
-      // After an opening quote, bash keeps the quote and closes it: the
-      // name goes in as it is.
-      {"composer -d ../blank update 'acme/big too\t",
-       "-d|../blank|update|acme/big tool"},
-      {"composer -d ../blank update \"acme/big toy\t",
-       "-d|../blank|update|acme/big toy"},
+      // A name Composer would refuse (here one with a blank) is never
+      // offered: nothing fits, and nothing else answers.
+      {"composer -d ../blank update acme\t\t", "", {}},
       // The cursor inside a word (C-b moves it back): only what precedes it
       // is completed. On the blanks before a typed name: that name is on
       // the line, not under the cursor.
