@@ -89,11 +89,13 @@ _tabrake_composer() {
   # its value from outliving the Tab.
   local IFS=$' \t\n' out status
   COMPREPLY=()
-  # COMP_WORDBREAKS says where readline's replacement starts; the braces
-  # keep any word of bash's about the output off the prompt.
+  # COMP_WORDBREAKS says where readline's replacement starts, and COMP_TYPE
+  # whether it keeps an opening quote; the braces keep any word of bash's
+  # about the output off the prompt.
   {
     out=$(TABRAKE_SHELL=bash COMP_WORDBREAKS=${COMP_WORDBREAKS-} \
-      COMP_LINE=$COMP_LINE COMP_POINT=$COMP_POINT tabrake 2>/dev/null)
+      COMP_TYPE=${COMP_TYPE-} COMP_LINE=$COMP_LINE COMP_POINT=$COMP_POINT \
+      tabrake 2>/dev/null)
   } 2>/dev/null
   status=$?
   case $status in
