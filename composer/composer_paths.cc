@@ -320,11 +320,15 @@ std::optional<std::string> composer_data_dir(
   return std::string(home);
 }
 
-std::optional<std::string> vendor_dir(
+namespace {
+
+// Config::get(key) with the project's directory as its base directory.
+std::optional<std::string> setting(
     const ComposerEnvironment& environment, std::string_view project_dir,
+    std::string_view key,
     const std::optional<std::string>& manifest_vendor_dir) {
   SettingReader reader{environment, manifest_vendor_dir};
-  std::optional<std::string> dir = reader.get("vendor-dir");
+  std::optional<std::string> dir = reader.get(key);
   if (!dir) return std::nullopt;
   if (!dir->starts_with(kBaseDir)) {
     // The stand-in anywhere else would need the absolute working directory.
@@ -336,8 +340,23 @@ std::optional<std::string> vendor_dir(
   // is plain "vendor".
   relative.remove_prefix(1);
   if (relative.find(kBaseDir) != std::string_view::npos) return std::nullopt;
-  if (!project_dir.empty()) return std::string(project_dir) + "/" + std::string(relative);
+  if (!project_dir.empty()) {
+    return std::string(project_dir) + "/" + std::string(relative);
+  }
   return relative.empty() ? "./" : std::string(relative);
+}
+
+}  // namespace
+
+std::optional<std::string> vendor_dir(
+    const ComposerEnvironment& environment, std::string_view project_dir,
+    const std::optional<std::string>& manifest_vendor_dir) {
+  return setting(environment, project_dir, "vendor-dir", manifest_vendor_dir);
+}
+
+std::optional<std::string> cache_dir_setting(
+    const ComposerEnvironment& environment, std::string_view project_dir) {
+  return setting(environment, project_dir, "cache-dir", std::nullopt);
 }
 
 std::string installed_json_path(std::string_view vendor_dir) {

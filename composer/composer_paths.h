@@ -82,6 +82,14 @@ std::optional<std::string> vendor_dir(
     const ComposerEnvironment& environment, std::string_view project_dir,
     const std::optional<std::string>& manifest_vendor_dir);
 
+// Returns the cache directory as Composer uses it (Config::get): the value
+// composer_cache_dir gives, except that a set $COMPOSER_CACHE_DIR counts
+// even when empty or "0", with references, trailing slashes, "~", "$VAR"
+// and relative paths treated as vendor_dir treats them. Nothing where
+// vendor_dir would give nothing.
+std::optional<std::string> cache_dir_setting(
+    const ComposerEnvironment& environment, std::string_view project_dir);
+
 // Returns the path of Composer's record of installed packages under the
 // vendor directory `vendor_dir`: vendor_dir + "/composer/installed.json".
 std::string installed_json_path(std::string_view vendor_dir);

@@ -194,6 +194,36 @@ TEST(ComposerPaths, VendorDirFromEnvironmentThenManifest) {
   }
 }
 
+// The cache folder as Composer's settings give it, which expand and anchor
+// what the environment says.
+TEST(ComposerPaths, CacheDirSetting) {
+  struct Case {
+    std::vector<std::string_view> variables;
+    std::string_view project_dir, cache;
+  };
+  const Case kCases[] = {
+      {{}, "app", "@/.composer/cache"},
+      {{"COMPOSER_CACHE_DIR=~/c/"}, "app", "@/c"},
+      {{"COMPOSER_HOME=~/h"}, "app", "@/h/cache"},
+      {{"COMPOSER_CACHE_DIR=rel"}, "app", "app/rel"},
+      {{"COMPOSER_CACHE_DIR=rel"}, "", "rel"},
+      {{"COMPOSER_CACHE_DIR=0"}, "", "0"},
+      {{"COMPOSER_CACHE_DIR={$home}/c", "COMPOSER_HOME=/h"}, "", "/h/c"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.variables.empty() ? "(none)" : c.variables.front());
+    test_util::TempDir dir;
+    const std::string& root = dir.path();
+    ComposerEnvironment environment;
+    environment.variables.push_back("HOME=" + root);
+    for (const std::string_view variable : c.variables) {
+      environment.variables.emplace_back(variable);
+    }
+    EXPECT_EQ(shown(cache_dir_setting(environment, c.project_dir)),
+              at_root(c.cache, root));
+  }
+}
+
 TEST(ComposerPaths, VendorDirNeedsComposerHome) {
   const ComposerEnvironment environment{{"PATH=/bin"}, true};
   EXPECT_EQ(vendor_dir(environment, "", std::nullopt), std::nullopt);
