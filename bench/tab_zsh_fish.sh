@@ -13,13 +13,13 @@
 # files, are left out.
 #
 # BEFORE=DIR adds a zsh row for the _tabrake_composer in DIR (another
-# version of it, say main's: `git show main:shell/_tabrake_composer`), in
+# version of it, say main's: `git show main:shells/zsh/_tabrake_composer`), in
 # the same run.
 #
 #   TABRAKE=build/bench/tabrake TABS=100 bench/tab_zsh_fish.sh
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-shell=$PWD/shell
+shells=$PWD/shells
 tabs=${TABS:-100}
 dir=$work/tab-zsh-fish
 mkdir -p "$dir/project" "$dir/bin"
@@ -162,12 +162,12 @@ echo
 echo "| shell | completion | wall ms per Tab | CPU ms per Tab | wall ratio | CPU ratio |"
 echo "|---|---|---|---|---|---|"
 read -r own own_cpu <<<"$(fish_tab "")"
-read -r ours ours_cpu <<<"$(fish_tab "$shell")"
+read -r ours ours_cpu <<<"$(fish_tab "$shells/fish")"
 echo "| fish $(fish --version | sed 's/.* //') | fish's own (Python) | $own (mean) | $own_cpu | 1 | 1 |"
 echo "| | tabrake's composer.fish | $ours (mean) | $ours_cpu | $(ratio "$ours" "$own")x | $(ratio "$ours_cpu" "$own_cpu")x |"
 read -r own own_cpu <<<"$(zsh_tab own "")"
-read -r ours ours_cpu <<<"$(zsh_tab ours "$shell")"
-read -r changed changed_cpu <<<"$(zsh_tab changed "$shell" touch)"
+read -r ours ours_cpu <<<"$(zsh_tab ours "$shells/zsh")"
+read -r changed changed_cpu <<<"$(zsh_tab changed "$shells/zsh" touch)"
 if [ -n "${BEFORE:-}" ]; then
   read -r before before_cpu <<<"$(zsh_tab before "$(realpath "$BEFORE")")"
 fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes Composer's commands, their aliases, arguments and options in two
-forms: shell/composer_commands.bash, bash arrays that the completion function
-reads without starting PHP, and command_line/composer_commands.inc, the same
-table as C++ constants that command_line/composer_commands.cc compiles in.
+"""Writes Composer's commands, their aliases, arguments and options as
+command_line/composer_commands.inc: C++ constants that
+command_line/composer_commands.cc compiles in, so that the program answers
+commands and options without starting PHP.
 
 The table comes from `composer list --format=json` of the Composer on this
 machine (Debian's composer package), run in an empty directory with an empty
@@ -11,13 +11,13 @@ listed. Hidden commands (_complete) are left out. The options every command
 shares are the global ones; each command keeps only its own.
 
 Usage: scripts/gen_composer_commands.py [LIST_JSON]
-       scripts/gen_composer_commands.py --check shell/composer_commands.bash [INC]
-The first form writes both files of the repository. LIST_JSON is the output
+       scripts/gen_composer_commands.py --check [INC]
+The first form writes the file of the repository. LIST_JSON is the output
 of `composer list --format=json`; without it the script runs `composer`
-itself. --check compares the tables that the machine's Composer gives with
-the bash file and with INC (by default command_line/composer_commands.inc
-of the repository): status 0 when both are the same, 1 with a diff when not
-(run the first form again), 77 when Composer is missing.
+itself. --check compares the table that the machine's Composer gives with
+INC (by default command_line/composer_commands.inc of the repository):
+status 0 when they are the same, 1 with a diff when not (run the first form
+again), 77 when Composer is missing.
 """
 
 import difflib
@@ -30,7 +30,6 @@ import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-BASH_TABLE = os.path.join(ROOT, "shell", "composer_commands.bash")
 CXX_TABLE = os.path.join(ROOT, "command_line", "composer_commands.inc")
 
 
@@ -42,19 +41,6 @@ def composer_list():
             ["composer", "list", "--format=json", "--no-plugins", "--no-scripts"],
             cwd=empty, env=env, check=True, capture_output=True, text=True)
     return json.loads(result.stdout)
-
-
-def option_words(option):
-    """The long name and every short form of one option."""
-    words = [option["name"]]
-    for short in option["shortcut"].split("|"):
-        if short:
-            words.append(short if short.startswith("-") else "-" + short)
-    return words
-
-
-def bash_words(words):
-    return " ".join(words)
 
 
 def differs(path, text, source):
@@ -69,20 +55,14 @@ def differs(path, text, source):
 
 
 def main():
-    if len(sys.argv) in (3, 4) and sys.argv[1] == "--check":
+    if len(sys.argv) in (2, 3) and sys.argv[1] == "--check":
         if shutil.which("composer") is None:
             print("composer is not installed (scripts/setup.sh installs it)")
             sys.exit(77)
-        listing = composer_list()
-        bash, cxx = io.StringIO(), io.StringIO()
-        write_table(listing, bash)
-        write_cxx_table(listing, cxx)
-        cxx_path = sys.argv[3] if len(sys.argv) == 4 else CXX_TABLE
-        source = "composer list --format=json"
-        # Both files are compared, so that one diff shows everything stale.
-        stale = differs(sys.argv[2], bash.getvalue(), source)
-        stale = differs(cxx_path, cxx.getvalue(), source) or stale
-        if stale:
+        cxx = io.StringIO()
+        write_cxx_table(composer_list(), cxx)
+        cxx_path = sys.argv[2] if len(sys.argv) == 3 else CXX_TABLE
+        if differs(cxx_path, cxx.getvalue(), "composer list --format=json"):
             sys.exit(1)
         return
     if len(sys.argv) > 2:
@@ -92,8 +72,6 @@ def main():
             listing = json.load(f)
     else:
         listing = composer_list()
-    with open(BASH_TABLE, "w", encoding="utf-8") as out:
-        write_table(listing, out)
     with open(CXX_TABLE, "w", encoding="utf-8") as out:
         write_cxx_table(listing, out)
 
@@ -110,61 +88,6 @@ def split_listing(listing):
     first = commands[0]["definition"]["options"]
     global_options = [first[key] for key in first if key in shared]
     return commands, shared, global_options
-
-
-def write_table(listing, out):
-    """Writes the bash table of one `composer list --format=json`."""
-    commands, shared, global_options = split_listing(listing)
-
-    aliases = []
-    command_of = {}
-    options = {}
-    valued = {}
-    for command in commands:
-        name = command["name"]
-        command_of[name] = name
-        # The first usage line is the command's own; the others are aliases.
-        for alias in command["usage"][1:]:
-            aliases.append(alias)
-            command_of[alias] = name
-        own = [o for key, o in command["definition"]["options"].items()
-               if key not in shared]
-        options[name] = [w for o in own for w in option_words(o)]
-        valued[name] = [w for o in own if o["accept_value"]
-                        for w in option_words(o)]
-
-    app = listing["application"]
-    out.write("# Generated by scripts/gen_composer_commands.py from `composer list\n")
-    out.write(f"# --format=json` of {app['name']} {app['version']}. Do not edit.\n")
-    out.write("# shellcheck shell=bash\n")
-    out.write(f"_tabrake_composer_version={app['version']}\n")
-    out.write("# The commands, and their aliases, as the command word offers them.\n")
-    out.write(f"_tabrake_commands=({bash_words(c['name'] for c in commands)})\n")
-    out.write(f"_tabrake_aliases=({bash_words(sorted(aliases))})\n")
-    out.write("# Each command and alias, and the command it names.\n")
-    out.write("declare -gA _tabrake_command_of=(\n")
-    for word in sorted(command_of):
-        out.write(f"  [{word}]={command_of[word]}\n")
-    out.write(")\n")
-    out.write("# The options of every command, long and short.\n")
-    out.write("_tabrake_global_options=("
-              f"{bash_words(w for o in global_options for w in option_words(o))})\n")
-    out.write("# Each command's own options, long and short.\n")
-    out.write("declare -gA _tabrake_options=(\n")
-    for name in sorted(options):
-        out.write(f"  [{name}]='{bash_words(options[name])}'\n")
-    out.write(")\n")
-    out.write("# The options that take a value, with a blank on each side of each\n")
-    out.write("# one, so that a pattern finds a whole option: the global ones, then\n")
-    out.write("# each command's own.\n")
-    global_valued = [w for o in global_options if o["accept_value"]
-                     for w in option_words(o)]
-    out.write(f"_tabrake_global_valued=' {bash_words(global_valued)} '\n")
-    out.write("declare -gA _tabrake_valued=(\n")
-    for name in sorted(valued):
-        if valued[name]:
-            out.write(f"  [{name}]=' {bash_words(valued[name])} '\n")
-    out.write(")\n")
 
 
 def cxx_string(text):

@@ -8,7 +8,7 @@ packages=(
   lld                              # the executable's link order
   libgtest-dev libgmock-dev        # unit and black-box tests
   bash-completion zsh fish util-linux  # real-shell tests; setpriv
-  shellcheck                       # checks the bash files under shell/
+  shellcheck                       # checks the bash files under shells/bash/
   composer                         # its completion beside ours; the command table
   libbenchmark-dev rapidjson-dev libsimdjson-dev nlohmann-json3-dev  # bench/
   hyperfine gnuplot-nox valgrind strace time python3  # bench/ scripts

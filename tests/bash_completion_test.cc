@@ -149,7 +149,7 @@ class BashCompletionTest : public test_util::ComposerProjectTest {
     }
     return start_bash(kComposerFunction + "source '" + bash_completion +
                           "'\nsource '" + TABRAKE_SOURCE_DIR +
-                          "/shell/tabrake.bash'\n" + rc,
+                          "/shells/bash/tabrake.bash'\n" + rc,
                       test_util::directory_of(TABRAKE_BINARY), env);
   }
 

@@ -53,8 +53,8 @@ std::string skip_reason() {
   return "";
 }
 
-// The source tree's shell/, quoted for fish.
-const std::string kShellDir = "'" TABRAKE_SOURCE_DIR "/shell'";
+// The source tree's fish files, quoted for fish.
+const std::string kShellDir = "'" TABRAKE_SOURCE_DIR "/shells/fish'";
 
 TEST_F(FishCompletionTest, Keystrokes) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
@@ -113,7 +113,7 @@ TEST_F(FishCompletionTest, NothingShownWhenTabrakeAborts) {
 TEST_F(FishCompletionTest, SourcedSnippet) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
   auto fish = start_completing("", "source '" + std::string(TABRAKE_SOURCE_DIR) +
-                                       "/shell/tabrake.fish'\n");
+                                       "/shells/fish/tabrake.fish'\n");
   ASSERT_NE(fish, nullptr);
   expect_keystrokes(*fish, test_util::kSnippetKeystrokes, "fish-test>");
 }

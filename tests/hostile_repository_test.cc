@@ -171,7 +171,7 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
         "set -o histexpand\n"
         "PROMPT_COMMAND='echo \"" + std::string(kReady) + "\"'\n"
         "source '" + bash_completion + "'\n"
-        "source '" TABRAKE_SOURCE_DIR "/shell/tabrake.bash'\n" + rc,
+        "source '" TABRAKE_SOURCE_DIR "/shells/bash/tabrake.bash'\n" + rc,
         directory_of(TABRAKE_BINARY),
         {"BASH_COMPLETION_COMPAT_DIR=" + root_ + "/empty",
          "XDG_DATA_DIRS=" + root_ + "/empty",
@@ -184,7 +184,7 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
         "LISTMAX=10000\n"
         "zstyle ':completion:*:composer:*' fetch-packages no\n"
         "precmd() { print -r -- '" + std::string(kReady) + "' }\n"
-        "fpath=('" TABRAKE_SOURCE_DIR "/shell' $fpath)\n"
+        "fpath=('" TABRAKE_SOURCE_DIR "/shells/zsh' $fpath)\n"
         "autoload -Uz compinit && compinit -u -d '" + root_ + "/zcompdump'\n");
   }
 
@@ -193,7 +193,7 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
         "function __ready --on-event fish_prompt; echo '" +
         std::string(kReady) + "'; end\n"
         "set -g fish_complete_path '" + home_ + "/.config/fish/completions' '"
-        TABRAKE_SOURCE_DIR "/shell' $__fish_data_dir/completions\n");
+        TABRAKE_SOURCE_DIR "/shells/fish' $__fish_data_dir/completions\n");
   }
 
   // Completes each repository's word with each of `keys` on `shell`, runs

@@ -49,7 +49,7 @@ TEST_F(ShellCompletionTest, BashPlainFormListsAndCompletesInPlace) {
 TEST_F(ShellCompletionTest, BashSnippetListsEveryNameAfterUpdate) {
   if (find_program("bash").empty()) GTEST_SKIP() << missing("bash");
   auto bash = start_bash("source '" + std::string(TABRAKE_SOURCE_DIR) +
-                         "/shell/tabrake.bash'\n");
+                         "/shells/bash/tabrake.bash'\n");
   ASSERT_NE(bash, nullptr);
   // Bash sorts the list: a/log of both sections shows once, and the name
   // with a blank is one candidate. update leaves the platform package php
@@ -92,10 +92,12 @@ TEST_F(ShellCompletionTest, DebianPackageWorksUnpacked) {
            "usr/share/man/man1/tabrake.1.gz",
            "usr/share/doc/tabrake/copyright",
            "usr/share/tabrake/tabrake.bash",
-           "usr/share/tabrake/composer_commands.bash",
            "usr/share/tabrake/tabrake.zsh",
            "usr/share/tabrake/tabrake.fish",
            "etc/bash_completion.d/tabrake",
+           "usr/share/zsh/vendor-completions/_tabrake_composer",
+           "usr/share/fish/vendor_completions.d/composer.fish",
+           "usr/share/fish/vendor_completions.d/composer.phar.fish",
        }) {
     struct stat status;
     EXPECT_EQ(stat((root + "/" + file).c_str(), &status), 0) << file;

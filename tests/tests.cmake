@@ -68,12 +68,12 @@ find_package(Python3 COMPONENTS Interpreter)
 add_executable(decode_batch tests/decode_batch.cc tests/render_value.cc)
 target_link_libraries(decode_batch PRIVATE tabrake_composer)
 if(Python3_Interpreter_FOUND)
-  # The command table of the bash completion against the machine's
-  # Composer: a Composer with other commands or options needs the table
-  # generated again. Skipped without Composer.
+  # The compiled-in command table against the machine's Composer: a
+  # Composer with other commands or options needs the table generated
+  # again. Skipped without Composer.
   add_test(NAME ComposerCommandsTableIsCurrent
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/gen_composer_commands.py
-      --check ${PROJECT_SOURCE_DIR}/shell/composer_commands.bash)
+      --check ${PROJECT_SOURCE_DIR}/command_line/composer_commands.inc)
   set_tests_properties(ComposerCommandsTableIsCurrent PROPERTIES
     SKIP_RETURN_CODE 77 TIMEOUT 60)
   add_test(NAME DecodeManifestDifferential

@@ -73,7 +73,7 @@ std::string skip_reason() {
 TEST_F(ZshCompletionTest, Keystrokes) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
   auto zsh = start_completing("fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
-                              "/shell' $fpath)\n" + compinit());
+                              "/shells/zsh' $fpath)\n" + compinit());
   ASSERT_NE(zsh, nullptr);
   expect_keystrokes(*zsh, test_util::kKeystrokes, "zsh-test");
   expect_keystrokes(*zsh, kZshKeystrokes, "zsh-test");
@@ -93,7 +93,7 @@ TEST_F(ZshCompletionTest, GlobalWithoutComposerHome) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
   std::string xdg = prepare_default_home();
   auto zsh = start_completing("fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
-                              "/shell' $fpath)\n" + compinit() +
+                              "/shells/zsh' $fpath)\n" + compinit() +
                               "unset COMPOSER_HOME\n"
                               "export XDG_CONFIG_HOME='" + xdg + "'\n");
   ASSERT_NE(zsh, nullptr);
@@ -121,7 +121,7 @@ class ZshCountingTest : public ZshCompletionTest {
     EXPECT_EQ(chmod((bin + "/tabrake").c_str(), 0755), 0);
     write_file(runs_, "");
     return start_completing(setup + "path=('" + bin + "' $path)\n"
-                            "fpath=('" + TABRAKE_SOURCE_DIR + "/shell' $fpath)\n" +
+                            "fpath=('" + TABRAKE_SOURCE_DIR + "/shells/zsh' $fpath)\n" +
                             compinit());
   }
 
@@ -185,7 +185,7 @@ TEST_F(ZshCountingTest, RunsOncePerTabWithSeveralMatchers) {
 // A ~/.zshrc that sources the snippet, with compinit run first or not.
 TEST_F(ZshCompletionTest, SourcedSnippet) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
-  std::string snippet = std::string(TABRAKE_SOURCE_DIR) + "/shell/tabrake.zsh";
+  std::string snippet = std::string(TABRAKE_SOURCE_DIR) + "/shells/zsh/tabrake.zsh";
   for (std::string init : {compinit(), std::string()}) {
     SCOPED_TRACE(init);
     auto zsh = start_completing(init + "source '" + snippet + "'\n");

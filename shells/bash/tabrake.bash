@@ -51,6 +51,7 @@ _tabrake_load_own() {
       first=
       read -r first <"$file"
       [[ $first == *tabrake* ]] && continue
+      # shellcheck source=/dev/null
       . "$file" &>/dev/null || continue
       break 2
     done

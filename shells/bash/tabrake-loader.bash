@@ -16,5 +16,6 @@ if [[ ! -r $_tabrake_file ]]; then
     _tabrake_file=
   done
 fi
+# shellcheck source=tabrake.bash
 [[ -n $_tabrake_file && -r $_tabrake_file ]] && . "$_tabrake_file"
 unset _tabrake_file _tabrake_dir _tabrake_dirs
