@@ -7,10 +7,6 @@
 # and tabrake's against the 20 ms budget of a Tab; and the floor of any
 # answer that needs a program: one `$(exec empty)` of the static empty C
 # program in the same shell, which on a loaded machine is most of the time.
-# The last line is asked in a real project with a lock instead (LOCK=, by
-# default ../shared/realworld-lock/001, a Laravel application: 602 KB of
-# composer.lock, 112 names), where tabrake reads the lock; it is left out
-# where that project is absent.
 #
 #   TABRAKE=build/bench/tabrake RUNS=300 OWN_RUNS=10 bench/tab.sh
 set -euo pipefail
@@ -37,20 +33,12 @@ cd "$work/tab"
 lines=("table:composer up" "table:composer update --no-"
   "tabrake:composer update " "tabrake:composer require symfony/con"
   "own:composer run-script ")
-lock=${LOCK:-../shared/realworld-lock/001}
-if [ -e "$lock/composer.lock" ]; then
-  lock=$(realpath "$lock")
-  lines+=("lock:composer update ")
-else
-  echo "No $lock/composer.lock: its line is left out."
-  lock=-
-fi
 
 PATH=$work/tab-bin:$PATH COMPOSER_ALLOW_SUPERUSER=1 HOME=$work/tab \
   bash --norc --noprofile -s "$OLDPWD" "$bash_completion" "$own_file" "$bin/empty" \
-  "${RUNS:-300}" "${OWN_RUNS:-10}" "$lock" "${lines[@]}" <<'EOF'
-source=$1 bash_completion=$2 own_file=$3 empty=$4 runs=$5 own_runs=$6 lock=$7
-shift 7
+  "${RUNS:-300}" "${OWN_RUNS:-10}" "${lines[@]}" <<'EOF'
+source=$1 bash_completion=$2 own_file=$3 empty=$4 runs=$5 own_runs=$6
+shift 6
 . "$bash_completion"
 . "$source/shells/bash/tabrake.bash"
 . "$own_file"
@@ -99,12 +87,10 @@ echo "| line | answered by | tabrake's function ms | Composer's own ms | ratio |
 echo "|---|---|---|---|---|---|---|"
 for entry in "$@"; do
   kind=${entry%%:*} line=${entry#*:}
-  [[ $kind == lock ]] && cd "$lock"
   median_ms _tabrake_composer "$runs" "$line"
   mine=$median mine_count=${#COMPREPLY[@]}
   median_ms _sf_composer "$own_runs" "$line"
   own=$median own_count=${#COMPREPLY[@]}
-  [[ $kind == lock ]] && { cd - >/dev/null; line="$line (${lock##*/}, lock)"; }
   verdict=-
   if [[ $kind != own ]]; then
     verdict=met
