@@ -7,6 +7,10 @@
 # and tabrake's against the 20 ms budget of a Tab; and the floor of any
 # answer that needs a program: one `$(exec empty)` of the static empty C
 # program in the same shell, which on a loaded machine is most of the time.
+# The last line is asked in a real project with a lock instead (LOCK=, by
+# default ../shared/realworld-lock/001, a Laravel application: 602 KB of
+# composer.lock, 112 names), where tabrake reads the lock; it is left out
+# where that project is absent.
 #
 #   TABRAKE=build/bench/tabrake RUNS=300 OWN_RUNS=10 bench/tab.sh
 set -euo pipefail
@@ -27,20 +31,33 @@ EOF
 ln -sf "$tabrake" "$work/tab-bin/tabrake"
 cd "$work/tab"
 
-# The lines, each with what answers it in tabrake's function: two the
-# table, two tabrake, and one Composer's own. The 20 ms budget is for the
-# first four.
-lines=("table:composer up" "table:composer update --no-"
+# The lines, each answered by one run of tabrake: the command, an option,
+# the project's names, the names Composer has cached, the project's
+# scripts. The 20 ms budget is for every one.
+lines=("tabrake:composer up" "tabrake:composer update --no-"
   "tabrake:composer update " "tabrake:composer require symfony/con"
-  "own:composer run-script ")
+  "tabrake:composer run-script ")
+lock=${LOCK:-../shared/realworld-lock/001}
+if [ -e "$lock/composer.lock" ]; then
+  lock=$(realpath "$lock")
+  lines+=("lock:composer update ")
+else
+  echo "No $lock/composer.lock: its line is left out."
+  lock=-
+fi
 
 PATH=$work/tab-bin:$PATH COMPOSER_ALLOW_SUPERUSER=1 HOME=$work/tab \
   bash --norc --noprofile -s "$OLDPWD" "$bash_completion" "$own_file" "$bin/empty" \
-  "${RUNS:-300}" "${OWN_RUNS:-10}" "${lines[@]}" <<'EOF'
-source=$1 bash_completion=$2 own_file=$3 empty=$4 runs=$5 own_runs=$6
-shift 6
+  "${RUNS:-300}" "${OWN_RUNS:-10}" "$lock" "${lines[@]}" <<'EOF'
+source=$1 bash_completion=$2 own_file=$3 empty=$4 runs=$5 own_runs=$6 lock=$7
+shift 7
 . "$bash_completion"
-. "$source/shells/bash/tabrake.bash"
+# The function's file where it is now, or where it was.
+if [[ -e $source/shells/bash/tabrake.bash ]]; then
+  . "$source/shells/bash/tabrake.bash"
+else
+  . "$source/shell/tabrake.bash"
+fi
 . "$own_file"
 complete -F _tabrake_composer composer
 _tabrake_own=_sf_composer
@@ -87,10 +104,12 @@ echo "| line | answered by | tabrake's function ms | Composer's own ms | ratio |
 echo "|---|---|---|---|---|---|---|"
 for entry in "$@"; do
   kind=${entry%%:*} line=${entry#*:}
+  [[ $kind == lock ]] && cd "$lock"
   median_ms _tabrake_composer "$runs" "$line"
   mine=$median mine_count=${#COMPREPLY[@]}
   median_ms _sf_composer "$own_runs" "$line"
   own=$median own_count=${#COMPREPLY[@]}
+  [[ $kind == lock ]] && { cd - >/dev/null; line="$line (${lock##*/}, lock)"; }
   verdict=-
   if [[ $kind != own ]]; then
     verdict=met

@@ -19,7 +19,14 @@
 #   TABRAKE=build/bench/tabrake TABS=100 bench/tab_zsh_fish.sh
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
-shells=$PWD/shells
+# The shells' files where they are now, or where they were.
+fish_dir=$PWD/shells/fish
+[ -e "$fish_dir/composer.fish" ] || fish_dir=$PWD/shell
+zsh_dir=$PWD/shells/zsh
+[ -e "$zsh_dir/_tabrake_composer" ] || zsh_dir=$PWD/shell
+# A real project with a lock (602 KB, 202 names), timed after the typical
+# one where it is present.
+lock=$(realpath -q "${LOCK:-../shared/realworld-lock/001}") || lock=
 tabs=${TABS:-100}
 dir=$work/tab-zsh-fish
 mkdir -p "$dir/project" "$dir/bin"
@@ -162,12 +169,12 @@ echo
 echo "| shell | completion | wall ms per Tab | CPU ms per Tab | wall ratio | CPU ratio |"
 echo "|---|---|---|---|---|---|"
 read -r own own_cpu <<<"$(fish_tab "")"
-read -r ours ours_cpu <<<"$(fish_tab "$shells/fish")"
+read -r ours ours_cpu <<<"$(fish_tab "$fish_dir")"
 echo "| fish $(fish --version | sed 's/.* //') | fish's own (Python) | $own (mean) | $own_cpu | 1 | 1 |"
 echo "| | tabrake's composer.fish | $ours (mean) | $ours_cpu | $(ratio "$ours" "$own")x | $(ratio "$ours_cpu" "$own_cpu")x |"
 read -r own own_cpu <<<"$(zsh_tab own "")"
-read -r ours ours_cpu <<<"$(zsh_tab ours "$shells/zsh")"
-read -r changed changed_cpu <<<"$(zsh_tab changed "$shells/zsh" touch)"
+read -r ours ours_cpu <<<"$(zsh_tab ours "$zsh_dir")"
+read -r changed changed_cpu <<<"$(zsh_tab changed "$zsh_dir" touch)"
 if [ -n "${BEFORE:-}" ]; then
   read -r before before_cpu <<<"$(zsh_tab before "$(realpath "$BEFORE")")"
 fi
@@ -178,4 +185,28 @@ echo "| | tabrake's _tabrake_composer | $ours (median) | $ours_cpu | $(ratio "$o
 echo "| | the same, composer.json changed before each Tab | $changed (median) | $changed_cpu | $(ratio "$changed" "$own")x | $(ratio "$changed_cpu" "$own_cpu")x |"
 if [ -n "${BEFORE:-}" ]; then
   echo "| | \`$BEFORE\`'s _tabrake_composer | $before (median) | $before_cpu | $(ratio "$before" "$own")x | $(ratio "$before_cpu" "$own_cpu")x |"
+fi
+
+if [ -e "$lock/composer.lock" ]; then
+  # A copy, whose times the "changed" row may touch.
+  mkdir -p "$dir/lock"
+  cp "$lock/composer.json" "$lock/composer.lock" "$dir/lock/"
+  chmod u+w "$dir/lock/"*
+  cd "$dir/lock"
+  echo
+  echo "## The same Tab in \`$lock\` ($(wc -c <composer.lock) bytes of composer.lock), $tabs Tabs"
+  echo
+  echo "| shell | completion | wall ms per Tab | CPU ms per Tab | wall ratio | CPU ratio | budget 20 ms |"
+  echo "|---|---|---|---|---|---|---|"
+  budget() { python3 -c "print('met' if $1 <= 20 else 'MISSED')"; }
+  read -r own own_cpu <<<"$(fish_tab "")"
+  read -r ours ours_cpu <<<"$(fish_tab "$fish_dir")"
+  echo "| fish | fish's own (Python) | $own (mean) | $own_cpu | 1 | 1 | |"
+  echo "| | tabrake's composer.fish | $ours (mean) | $ours_cpu | $(ratio "$ours" "$own")x | $(ratio "$ours_cpu" "$own_cpu")x | $(budget "$ours") |"
+  read -r own own_cpu <<<"$(zsh_tab lock-own "")"
+  read -r ours ours_cpu <<<"$(zsh_tab lock-ours "$zsh_dir")"
+  read -r changed changed_cpu <<<"$(zsh_tab lock-changed "$zsh_dir" touch)"
+  echo "| zsh | zsh's own _composer (vendor/ only) | $own (median) | $own_cpu | 1 | 1 | |"
+  echo "| | tabrake's _tabrake_composer | $ours (median) | $ours_cpu | $(ratio "$ours" "$own")x | $(ratio "$ours_cpu" "$own_cpu")x | $(budget "$ours") |"
+  echo "| | the same, composer.json changed before each Tab | $changed (median) | $changed_cpu | $(ratio "$changed" "$own")x | $(ratio "$changed_cpu" "$own_cpu")x | $(budget "$changed") |"
 fi
