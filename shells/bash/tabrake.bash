@@ -6,10 +6,11 @@
 # locked or installed packages, the project's requirements, the packages
 # Composer has cached for require), scripts, each quoted for where bash
 # puts it. Where it says the word is not its own (plugins' commands, option
-# values it does not know, a project it cannot read), Composer's own
-# completion function answers, loaded from where bash-completion would load
-# it the first time it is needed; where the word is a directory (-d,
-# --working-dir), bash-completion's directory completion does.
+# values it does not know), Composer's own completion function answers,
+# loaded from where bash-completion would load it the first time it is
+# needed; where the word is a directory (-d, --working-dir),
+# bash-completion's directory completion does; where the project's files
+# cannot be read, nothing does.
 #
 # The Debian package has bash-completion read this file at start-up through
 # /etc/bash_completion.d/tabrake; otherwise source it after bash-completion.
@@ -84,7 +85,8 @@ _tabrake_own_reply() {
 }
 
 # tabrake's exit status says what it answered: 0 the candidates it printed
-# (none when nothing fits), 4 a directory, anything else Composer's own.
+# (none when nothing fits), 1 a project it cannot read, 4 a directory,
+# anything else (3: not its word) Composer's own.
 _tabrake_composer() {
   # Composer's own function sets IFS without declaring it local: this keeps
   # its value from outliving the Tab.
@@ -106,6 +108,12 @@ _tabrake_composer() {
       ;;
     4)
       _tabrake_directories
+      ;;
+    1)
+      # The project's files could not be read or decoded. Composer's own
+      # would fail on them too, after starting PHP, and would read a file
+      # without end where tabrake stopped at once (a link to
+      # /proc/self/pagemap): nothing is offered.
       ;;
     *)
       _tabrake_own_reply "$@"
