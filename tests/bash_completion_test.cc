@@ -93,6 +93,14 @@ const std::vector<BashKeystrokes>& keystrokes() {
       // A name Composer would refuse (here one with a blank) is never
       // offered: nothing fits, and nothing else answers.
       {"composer -d ../blank update acme\t\t", "", {}},
+      // Names of the lock file, here one that no manifest names.
+      {"composer -d ../lockfile update symfony/\t",
+       "-d|../lockfile|update|symfony/polyfill-mbstring"},
+      // A broken lock file: the manifest's names still come.
+      {"composer -d ../broken-lock update \t",
+       "-d|../broken-lock|update|acme/solid"},
+      // require: the packages Composer has cached.
+      {"composer require acme/ro\t", "require|acme/rocket"},
       // The cursor inside a word (C-b moves it back): only what precedes it
       // is completed. On the blanks before a typed name: that name is on
       // the line, not under the cursor.
@@ -139,6 +147,7 @@ class BashCompletionTest : public test_util::ComposerProjectTest {
     std::string bash_completion = kBashCompletion;
     std::vector<std::string> env = {
         "COMPOSER_HOME=" + root + "/composer-home",
+        "COMPOSER_CACHE_DIR=" + cache_dir(),
         "COMPOSER_ALLOW_SUPERUSER=1",
         "BASH_COMPLETION_COMPAT_DIR=" + root + "/empty"};
     if (!composer_own) {

@@ -33,10 +33,19 @@ const std::vector<Keystrokes> kKeystrokes = {
     {"composer.phar update mon\t", "update|monolog/monolog"},
     // A manifest that does not decode: no name, no message.
     {"composer -d ../broken update \t", "", {}},
-    {"composer -d ../blank update acme\t", "-d|../blank|update|acme/big tool"},
+    // A name Composer would refuse (here one with a blank) is never offered.
+    {"composer -d ../blank update acme\t", "-d|../blank|update|acme"},
+    // Names of the lock file, here one that no manifest names.
+    {"composer -d ../lockfile update symfony/\t",
+     "-d|../lockfile|update|symfony/polyfill-mbstring"},
+    // A broken lock file: the manifest's names still come.
+    {"composer -d ../broken-lock update \t", "-d|../broken-lock|update|acme/solid"},
+    // require: the packages Composer has cached.
+    {"composer require acme/ro\t", "require|acme/rocket"},
+    // Scripts, from composer.json.
+    {"composer run-script \t", "", {"lint", "test"}},
+    {"composer run l\t", "run|lint"},
 };
-
-const Keystrokes kScriptsRow = {"composer run-script \t", "", {"lint", "test"}};
 
 const std::vector<Keystrokes> kSnippetKeystrokes = {
     {"composer -d ../app update \t", "", {"laravel/framework", "pestphp/pest"}},
@@ -79,6 +88,20 @@ void ComposerProjectTest::SetUp() {
   write_file(root_ + "/blank/composer.json",
              R"({"require": {"acme/big tool": "^1"}, "require-dev": {}})");
   write_file(root_ + "/composer-home/composer.json", kHome);
+  make_dirs(root_ + "/lockfile");
+  write_file(root_ + "/lockfile/composer.json", kApp);
+  write_file(root_ + "/lockfile/composer.lock", kLock);
+  make_dirs(root_ + "/broken-lock");
+  write_file(root_ + "/broken-lock/composer.json",
+             R"({"require": {"acme/solid": "^1"}})");
+  write_file(root_ + "/broken-lock/composer.lock", "{\"packages\": [");
+  std::string repo = root_ + "/cache/repo/https---repo.packagist.org";
+  make_dirs(repo);
+  write_file(repo + "/provider-acme~rocket.json", "{}");
+}
+
+std::string ComposerProjectTest::cache_dir() const {
+  return root_ + "/cache";
 }
 
 void ComposerProjectTest::expect_keystrokes(

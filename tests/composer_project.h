@@ -44,6 +44,14 @@ inline constexpr std::string_view kHome = R"({
   "require-dev": {}
 })";
 
+// ../lockfile's composer.lock, beside kApp: a package that only the lock
+// names, as a dependency of a requirement.
+inline constexpr std::string_view kLock = R"({
+  "packages": [{"name": "laravel/framework", "version": "v11.0.0"},
+               {"name": "symfony/polyfill-mbstring", "version": "v1.29.0"}],
+  "packages-dev": [{"name": "pestphp/pest", "version": "v2.0.0"}]
+})";
+
 // `names` without `name`.
 std::vector<std::string> without(std::vector<std::string> names,
                                  const std::string& name);
@@ -58,12 +66,10 @@ struct Keystrokes {
 };
 
 // The keystroke table: what zsh and fish both do in the project, each with
-// its own completion for commands, options and scripts and tabrake for the
-// package names. One Tab lists where the shell has nothing to insert. The
-// scripts come from the shell's own completion, which may need a program
-// the machine lacks, so they have a row of their own: kScriptsRow.
+// its own completion for commands and options and tabrake for the package
+// names and scripts. One Tab lists where the shell has nothing to insert.
+// Composer's cache is to be cache_dir() (COMPOSER_CACHE_DIR).
 extern const std::vector<Keystrokes> kKeystrokes;
-extern const Keystrokes kScriptsRow;
 
 // A few rows for the snippets users source by hand: a directory after -d, a
 // name, an option.
@@ -78,8 +84,12 @@ std::vector<std::string> listed_words(const std::string& shown,
 class ComposerProjectTest : public ShellSessionTest {
  protected:
   // Makes the project, holding kProject, and ../app, ../broken, ../blank,
-  // ../empty and ../composer-home beside it.
+  // ../empty, ../composer-home, ../lockfile (kApp and kLock), ../broken-lock
+  // and Composer's cache, ../cache, which holds acme/rocket, beside it.
   void SetUp() override;
+
+  // Composer's cache directory of the fixture.
+  std::string cache_dir() const;
 
   // Runs `rows` on `shell`, whose prompt holds `prompt`. A listing holds
   // each listed word; no package name of the three manifests that it does

@@ -38,6 +38,7 @@ class FishCompletionTest : public test_util::ComposerProjectTest {
   std::unique_ptr<test_util::PtySession> start_completing(
       const std::string& completions, const std::string& setup = "") {
     return start_fish("set -gx COMPOSER_HOME '" + root_ + "/composer-home'\n" +
+                      "set -gx COMPOSER_CACHE_DIR '" + cache_dir() + "'\n" +
                       "set -g fish_complete_path '" + home_ +
                       "/.config/fish/completions' " + completions +
                       " $__fish_data_dir/completions\n" + setup);
@@ -62,11 +63,10 @@ TEST_F(FishCompletionTest, Keystrokes) {
   ASSERT_NE(fish, nullptr);
   expect_keystrokes(*fish, test_util::kKeystrokes, "fish-test>");
   expect_keystrokes(*fish, kFishKeystrokes, "fish-test>");
-  // fish's own reads the scripts with Python.
+  // fish's own reads the lock with Python.
   if (find_program("python3").empty()) {
-    GTEST_SKIP() << missing("python3") << " (its scripts and lock rows)";
+    GTEST_SKIP() << missing("python3") << " (its lock row)";
   }
-  expect_keystrokes(*fish, {test_util::kScriptsRow}, "fish-test>");
   // Where tabrake finds no manifest, fish's own answers: show's names from
   // composer.lock.
   make_dirs(root_ + "/locked");

@@ -46,6 +46,7 @@ class ZshCompletionTest : public test_util::ComposerProjectTest {
     return start_zsh(
         "LISTMAX=10000\n"
         "export COMPOSER_HOME='" + root_ + "/composer-home'\n"
+        "export COMPOSER_CACHE_DIR='" + cache_dir() + "'\n"
         "export COMPOSER_ALLOW_SUPERUSER=1\n"
         // zsh's own would otherwise ask Packagist for every package name.
         "zstyle ':completion:*:composer:*' fetch-packages no\n"
@@ -82,11 +83,6 @@ TEST_F(ZshCompletionTest, Keystrokes) {
   make_dirs(root_ + "/broken/vendor/psr/log");
   EXPECT_EQ(words_after(*zsh, "composer -d ../broken update \t\t"),
             "-d|../broken|update|psr/log");
-  // zsh's own asks the real composer for the scripts.
-  if (find_program("composer").empty()) {
-    GTEST_SKIP() << missing("composer") << " (its scripts row)";
-  }
-  expect_keystrokes(*zsh, {test_util::kScriptsRow}, "zsh-test");
 }
 
 TEST_F(ZshCompletionTest, GlobalWithoutComposerHome) {
@@ -138,8 +134,8 @@ class ZshCountingTest : public ZshCompletionTest {
   std::string runs_;  // a line per run
 };
 
-// tabrake runs once per composer.json: later Tabs take the names it
-// listed, until the file changes.
+// tabrake runs once per request (directory, line, cursor): a later Tab on
+// the same line takes its answer, until the manifest changes.
 TEST_F(ZshCountingTest, KeepsNamesUntilTheManifestChanges) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
   // Names of a manifest changed in the last two seconds are not kept.
@@ -147,15 +143,15 @@ TEST_F(ZshCountingTest, KeepsNamesUntilTheManifestChanges) {
   auto zsh = start_counting("");
   ASSERT_NE(zsh, nullptr);
   expect_rows(*zsh, {{"composer update sym\t", "update|symfony/console", 1},
-                     {"composer remove mon\t", "remove|monolog/monolog", 1},
+                     {"composer remove mon\t", "remove|monolog/monolog", 2},
                      {"composer -d ../app update la\t",
-                      "-d|../app|update|laravel/framework", 2},
-                     {"composer update sym\t", "update|symfony/console", 2}});
+                      "-d|../app|update|laravel/framework", 3},
+                     {"composer update sym\t", "update|symfony/console", 3}});
   // The same size, another name.
   std::string text(test_util::kProject);
   text.replace(text.find("symfony/console"), 15, "symfony/consola");
   write_file(project_ + "/composer.json", text);
-  expect_rows(*zsh, {{"composer update sym\t", "update|symfony/consola", 3}});
+  expect_rows(*zsh, {{"composer update sym\t", "update|symfony/consola", 4}});
 }
 
 // With several matchers and completers, the completion system asks for the
