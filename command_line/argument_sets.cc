@@ -24,7 +24,7 @@ struct ArgumentRule {
 // commands whose requirements may be platform packages.
 constexpr ArgumentRule kArgumentRules[] = {
     {"remove", "", NameKind::kRootRequirements, true, 0},
-    {"bump", "", NameKind::kRootRequirements, false, 0},
+    {"bump", "", NameKind::kRootRequirements, true, 0},
     {"update", "", NameKind::kInstalled, false, 0},
     {"reinstall", "", NameKind::kInstalled, false, 0},
     {"outdated", "", NameKind::kInstalled, false, 1},

@@ -28,7 +28,7 @@ TEST(ArgumentSet, ByCommandArgumentAndOption) {
       {"composer update --working-dir=", NameKind::kDirectories, false},
       {"composer remove ", NameKind::kRootRequirements, true},
       {"composer remove a b ", NameKind::kRootRequirements, true},
-      {"composer bump ", NameKind::kRootRequirements, false},
+      {"composer bump ", NameKind::kRootRequirements, true},
       {"composer u ", NameKind::kInstalled, false},
       {"composer upgrade a ", NameKind::kInstalled, false},
       {"composer reinstall ", NameKind::kInstalled, false},
