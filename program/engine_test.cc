@@ -1,0 +1,453 @@
+#include "program/engine.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tests/test_util.h"
+
+namespace tabrake {
+namespace {
+
+using test_util::make_dirs;
+using test_util::write_file;
+
+// A file of a case's directory; a path ending in "/" is an empty folder.
+struct File {
+  std::string_view path, text;
+};
+
+struct Case {
+  std::string_view what;
+  std::vector<File> files;
+  std::string_view line;
+  // The answer as shown(): "candidates: " and the lines, "not mine",
+  // "directories", or "Error: " and the message.
+  std::string_view want;
+  Shell shell = Shell::kZsh;
+  // "NAME=value" entries after the defaults (later ones win); "{T}" stands
+  // for the case's directory.
+  std::vector<std::string_view> env = {};
+  // COMP_POINT as given; empty for the end of the line.
+  std::string_view point = {};
+  bool insert_all = false;
+};
+
+// The engine's answer as one line: each candidate follows a space, with
+// blanks and control bytes written as \xHH so that no name can hide in
+// the spacing.
+std::string shown(const Result<EngineAnswer>& answer) {
+  if (!answer) return "Error: " + answer.error().message;
+  switch (answer->status) {
+    case EngineStatus::kNotMine:
+      return answer->lines.empty() ? "not mine" : "not mine with lines";
+    case EngineStatus::kDirectories:
+      return answer->lines.empty() ? "directories" : "directories with lines";
+    case EngineStatus::kCandidates:
+      break;
+  }
+  std::string out = "candidates:";
+  for (const std::string& line : answer->lines) {
+    out += ' ';
+    if (line.empty()) out += "(empty)";
+    for (const char c : line) {
+      if (static_cast<unsigned char>(c) <= ' ') {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(c));
+        out += hex;
+      } else {
+        out += c;
+      }
+    }
+  }
+  return out;
+}
+
+std::string replaced(std::string_view text, const std::string& dir) {
+  std::string out(text);
+  for (std::size_t at = out.find("{T}"); at != std::string::npos;
+       at = out.find("{T}", at + dir.size())) {
+    out.replace(at, 3, dir);
+  }
+  return out;
+}
+
+// Runs `c` in a fresh directory `dir` (made the working directory for the
+// run) and returns shown() of the answer.
+std::string run_case(const Case& c, const std::string& dir) {
+  make_dirs(dir);
+  for (const File& file : c.files) {
+    const std::string path = dir + "/" + std::string(file.path);
+    make_dirs(path.substr(0, path.rfind('/')));
+    if (!file.path.ends_with('/')) write_file(path, file.text);
+  }
+  ComposerEnvironment environment;
+  for (const std::string_view entry :
+       {"HOME={T}/home", "COMPOSER_HOME={T}/composer-home",
+        "COMPOSER_CACHE_DIR={T}/cache"}) {
+    environment.variables.push_back(replaced(entry, dir));
+  }
+  for (const std::string_view entry : c.env) {
+    environment.variables.push_back(replaced(entry, dir));
+  }
+  const std::string line(c.line);
+  std::size_t characters = 0;
+  for (const char byte : line) {
+    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++characters;
+  }
+  const std::string point =
+      c.point.empty() ? std::to_string(characters) : std::string(c.point);
+  EngineRequest request;
+  request.shell = c.shell;
+  request.line = line.c_str();
+  request.point = point.c_str();
+  request.insert_all = c.insert_all;
+  request.environment = std::move(environment);
+
+  char old_cwd[4096];
+  if (getcwd(old_cwd, sizeof old_cwd) == nullptr) return "getcwd failed";
+  if (chdir(dir.c_str()) != 0) return std::strerror(errno);
+  const Result<EngineAnswer> answer = run_engine(request);
+  if (chdir(old_cwd) != 0) return std::strerror(errno);
+  return shown(answer);
+}
+
+// A project with a name, platform and package requirements in both
+// sections, scripts, and a lock whose lists overlap the manifest's.
+constexpr std::string_view kManifest = R"({
+  "name": "me/app",
+  "require": {"php": ">=8.1", "ext-json": "*", "acme/rocket": "^1",
+              "monolog/monolog": "^3"},
+  "require-dev": {"phpunit/phpunit": "^10"},
+  "scripts": {"test": "phpunit", "test:unit": "phpunit --unit",
+              "post-install-cmd": "x", "lint": ["y"]}
+})";
+constexpr std::string_view kLock = R"({
+  "content-hash": "0",
+  "packages": [{"name": "acme/rocket", "version": "1.0.0"},
+               {"name": "monolog/monolog"}, {"name": "psr/log"}],
+  "packages-dev": [{"name": "phpunit/phpunit"}, {"name": "sebastian/diff"}],
+  "platform": {"php": ">=8.1"}
+})";
+constexpr std::string_view kUnnamedManifest =
+    R"({"require": {"acme/rocket": "^1"}})";
+// Composer 2's installed.json and Composer 1's.
+constexpr std::string_view kInstalled2 = R"({
+  "packages": [{"name": "inst/one"}, {"name": "inst/two"}],
+  "dev": true, "dev-package-names": ["inst/two"]})";
+constexpr std::string_view kInstalled1 =
+    R"([{"name": "old/one", "version": "1.0"}, {"name": "old/two"}])";
+
+// Every name of kManifest and kLock that update offers.
+constexpr std::string_view kUpdateNames =
+    "candidates: acme/rocket monolog/monolog phpunit/phpunit psr/log "
+    "sebastian/diff";
+
+class EngineTest : public test_util::TempDirTest {};
+
+TEST_F(EngineTest, Answers) {
+  const Case kCases[] = {
+      // Where the names come from.
+      {"the lock's lists and the root requirements, less platform names",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer update ",
+       kUpdateNames},
+      {"remove: the manifest's requirements, platform names too",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer remove ",
+       "candidates: acme/rocket ext-json monolog/monolog php phpunit/phpunit"},
+      {"bump: the same, as Composer's own offers them",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer bump ",
+       "candidates: acme/rocket ext-json monolog/monolog php phpunit/phpunit"},
+      {"no lock: Composer 2's installed.json",
+       {{"composer.json", kUnnamedManifest},
+        {"vendor/composer/installed.json", kInstalled2}},
+       "composer update ",
+       "candidates: acme/rocket inst/one inst/two"},
+      {"no lock: Composer 1's installed.json",
+       {{"composer.json", kUnnamedManifest},
+        {"vendor/composer/installed.json", kInstalled1}},
+       "composer reinstall ",
+       "candidates: acme/rocket old/one old/two"},
+      {"a lock wins over installed.json",
+       {{"composer.json", kUnnamedManifest},
+        {"composer.lock", R"({"packages": [{"name": "lock/ed"}]})"},
+        {"vendor/composer/installed.json", kInstalled2}},
+       "composer update ",
+       "candidates: acme/rocket lock/ed"},
+      {"COMPOSER names the manifest, and so the lock",
+       {{"composer.json", kManifest},
+        {"composer.lock", kLock},
+        {"other.json", R"({"require": {"oth/er": "1"}})"},
+        {"other.lock", R"({"packages": [{"name": "oth/locked"}]})"}},
+       "composer update ",
+       "candidates: oth/er oth/locked",
+       Shell::kZsh,
+       {"COMPOSER=other.json"}},
+      {"config.vendor-dir of the manifest",
+       {{"composer.json",
+         R"({"require": {"a/a": "1"}, "config": {"vendor-dir": "lib/deps"}})"},
+        {"vendor/composer/installed.json", kInstalled1},
+        {"lib/deps/composer/installed.json", kInstalled2}},
+       "composer update ",
+       "candidates: a/a inst/one inst/two"},
+      {"COMPOSER_VENDOR_DIR over config.vendor-dir",
+       {{"composer.json",
+         R"({"require": {"a/a": "1"}, "config": {"vendor-dir": "lib/deps"}})"},
+        {"lib/deps/composer/installed.json", kInstalled2},
+        {"elsewhere/composer/installed.json", kInstalled1}},
+       "composer update ",
+       "candidates: a/a old/one old/two",
+       Shell::kZsh,
+       {"COMPOSER_VENDOR_DIR=elsewhere"}},
+      {"zsh also offers the vendor folders, as zsh's own does",
+       {{"composer.json", kUnnamedManifest}, {"vendor/fold/er/", ""}},
+       "composer update ",
+       "candidates: acme/rocket fold/er"},
+      {"fish does not",
+       {{"composer.json", kUnnamedManifest}, {"vendor/fold/er/", ""}},
+       "composer update ",
+       "candidates: acme/rocket",
+       Shell::kFish},
+      {"require: Composer's cache, a dev version named once",
+       {{"composer.json", kUnnamedManifest},
+        {"cache/repo/x/provider-acme~rocket.json", "{}"},
+        {"cache/repo/x/provider-acme~rocket~dev.json", "{}"},
+        {"cache/repo/x/provider-zeta~z~dev.json", "{}"}},
+       "composer require ",
+       "candidates: acme/rocket zeta/z"},
+      {"require in a folder without a manifest: the cache alone",
+       {{"cache/repo/x/provider-acme~rocket.json", "{}"}},
+       "composer require ",
+       "candidates: acme/rocket"},
+      {"bash: require with nothing fitting goes to Composer's own",
+       {{"composer.json", kUnnamedManifest}},
+       "composer require zz",
+       "not mine",
+       Shell::kBash},
+      {"bash: update with nothing fitting offers nothing",
+       {{"composer.json", kUnnamedManifest}},
+       "composer update zz",
+       "candidates:",
+       Shell::kBash},
+
+      // In which project.
+      {"global: Composer's home project",
+       {{"composer.json", kManifest},
+        {"composer-home/composer.json", R"({"require": {"glo/bal": "1"}})"}},
+       "composer global update ",
+       "candidates: glo/bal"},
+      {"global through XDG when COMPOSER_HOME is unset",
+       {{"home/.config/composer/composer.json",
+         R"({"require": {"x/dg": "1"}})"}},
+       "composer global remove ",
+       "candidates: x/dg",
+       Shell::kZsh,
+       {"COMPOSER_HOME=", "XDG_CONFIG_HOME={T}/home/.config"}},
+      {"-d DIR",
+       {{"composer.json", kManifest},
+        {"sub/composer.json", R"({"require": {"s/ub": "1"}})"}},
+       "composer -d sub update ",
+       "candidates: s/ub"},
+      {"--working-dir=DIR, after the command",
+       {{"composer.json", kManifest},
+        {"sub/composer.json", R"({"require": {"s/ub": "1"}})"},
+        {"sub/composer.lock", R"({"packages": [{"name": "s/lock"}]})"}},
+       "composer update --working-dir=sub ",
+       "candidates: s/lock s/ub"},
+      {"-d ~/DIR takes HOME",
+       {{"home/p/composer.json", R"({"require": {"h/ome": "1"}})"}},
+       "composer -d ~/p remove ",
+       "candidates: h/ome"},
+
+      // The line.
+      {"an abbreviated command",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer upd ",
+       kUpdateNames},
+      {"a redirection is no argument",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer show 2>/dev/null ",
+       kUpdateNames},
+      {"names given before and after the cursor are left out",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer update psr/log  sebastian/diff",
+       "candidates: acme/rocket monolog/monolog phpunit/phpunit",
+       Shell::kZsh,
+       {},
+       "24"},
+      {"--with leaves out the other --with values, not the arguments",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer update psr/log --with=acme/rocket --with=",
+       "candidates: monolog/monolog phpunit/phpunit psr/log sebastian/diff"},
+      {"show takes one package: the second word is not mine",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer show psr/log ",
+       "not mine"},
+      {"a command Composer's own knows better",
+       {{"composer.json", kManifest}},
+       "composer config ",
+       "not mine"},
+      {"not Composer",
+       {{"composer.json", kManifest}},
+       "git update ",
+       "not mine"},
+      {"the value of -d",
+       {{"composer.json", kManifest}},
+       "composer -d ",
+       "directories"},
+      {"COMP_POINT not a count",
+       {{"composer.json", kManifest}},
+       "composer update ",
+       "Error: Could not get arguments",
+       Shell::kZsh,
+       {},
+       "16x"},
+
+      // Platform names, the root package.
+      {"why: installed, the root and platform names",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer why ",
+       "candidates: acme/rocket ext-json me/app monolog/monolog php "
+       "phpunit/phpunit psr/log sebastian/diff"},
+      {"why-not: platform names too",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer why-not ",
+       "candidates: acme/rocket ext-json monolog/monolog php phpunit/phpunit "
+       "psr/log sebastian/diff"},
+      {"require: platform names too",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer require ",
+       "candidates: acme/rocket ext-json monolog/monolog php phpunit/phpunit "
+       "psr/log sebastian/diff"},
+      {"suggests: the root package, no platform names",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer suggests ",
+       "candidates: acme/rocket me/app monolog/monolog phpunit/phpunit "
+       "psr/log sebastian/diff"},
+      {"browse: an unnamed root is __root__",
+       {{"composer.json", kUnnamedManifest}},
+       "composer browse ",
+       "candidates: __root__ acme/rocket"},
+      {"outdated: no root package",
+       {{"composer.json", kUnnamedManifest}},
+       "composer outdated ",
+       "candidates: acme/rocket"},
+
+      // Scripts.
+      {"run-script: every script, events included",
+       {{"composer.json", kManifest}},
+       "composer run-script ",
+       "candidates: lint post-install-cmd test test:unit"},
+      {"the command word: scripts that are commands",
+       {{"composer.json", kManifest}},
+       "composer t",
+       "candidates: test test:unit",
+       Shell::kBash},
+      {"the command word: an event is no command",
+       {{"composer.json", kManifest}},
+       "composer post-",
+       "not mine",
+       Shell::kBash},
+      {"a script command abbreviated takes no package names",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer lint ",
+       "not mine"},
+
+      // Broken files.
+      {"a broken lock contributes nothing; the manifest's names still come",
+       {{"composer.json", kManifest},
+        {"composer.lock", R"({"packages": [{"name": "psr/log"},)"}},
+       "composer update ",
+       "candidates: acme/rocket monolog/monolog phpunit/phpunit"},
+      {"a broken lock falls back to installed.json",
+       {{"composer.json", kUnnamedManifest},
+        {"composer.lock", "<<<<<<< HEAD\n"},
+        {"vendor/composer/installed.json", kInstalled2}},
+       "composer update ",
+       "candidates: acme/rocket inst/one inst/two"},
+      {"a broken manifest is an error",
+       {{"composer.json", R"({"require": {"a/b": })"}},
+       "composer update ",
+       "Error: expected value at line 1 column 21"},
+      {"no manifest is an error",
+       {},
+       "composer update ",
+       "Error: No such file or directory (os error 2)"},
+      {"a broken manifest: still the commands",
+       {{"composer.json", "{"}},
+       "composer dump",
+       "candidates: dump-autoload",
+       Shell::kBash},
+
+      // Names Composer would not accept, or holds in lower case.
+      {"hostile names are dropped; upper case is lowered",
+       {{"composer.json",
+         R"({"require": {"a/b;touch x": "1", "a/b\nc/d": "1", "a/b c": "1",
+             "a/b\u0000": "1", "-a/b": "1", "a/b/c": "1", "Acme/Loud": "1",
+             "PHP": "1", "ext-foo bar": "1", "ok/ok": "1"}})"},
+        {"composer.lock",
+         R"j({"packages": [{"name": "x/y$(id)"}, {"name": "x/y\u0000z"},
+             {"name": "x/y\tz"}, {"name": "Lock/Ed"}]})j"}},
+       "composer remove ",
+       "candidates: acme/loud ok/ok php"},
+      {"hostile installed names are dropped",
+       {{"composer.json", R"({"require": {}})"},
+        {"composer.lock",
+         R"j({"packages": [{"name": "x/y$(id)"}, {"name": "x/y\u0000z"},
+             {"name": "x/y\tz"}, {"name": "Lock/Ed"}, {"name": "`a`/b"}]})j"}},
+       "composer update ",
+       "candidates: lock/ed"},
+
+      // bash: what readline puts in place of the text it completes.
+      {"bash: after a word break, only the rest",
+       {{"composer.json", kManifest}},
+       "composer run-script test:u",
+       "candidates: unit",
+       Shell::kBash},
+      {"bash: after an opening ', the whole name",
+       {{"composer.json", kManifest}},
+       "composer run-script 'test:u",
+       "candidates: test:unit",
+       Shell::kBash},
+      {"bash: after an opening \", the whole name",
+       {{"composer.json", kManifest}},
+       "composer run-script \"test:",
+       "candidates: test:unit",
+       Shell::kBash},
+      {"bash: a quoted option word keeps its option",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer update \"--with=ps",
+       "candidates: --with=psr/log",
+       Shell::kBash},
+      {"bash: names filtered by the typed prefix, quotes removed",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer update 'p's",
+       "candidates: psr/log",
+       Shell::kBash},
+      {"bash: Esc-* inserts every name",
+       {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       "composer update 'p",
+       "candidates: phpunit/phpunit psr/log",
+       Shell::kBash,
+       {},
+       {},
+       true},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.what << ": " << c.line);
+    const std::string dir = dir_->path() + "/case" + std::to_string(n++);
+    EXPECT_EQ(run_case(c, dir), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace tabrake
