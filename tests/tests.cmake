@@ -6,7 +6,7 @@ include(GoogleTest)
 # Optional data beside the checkout (see README): the tests that read it
 # skip without it, and say so in their output; said here too, where the
 # test command shows it.
-foreach(data jsontestsuite realworld)
+foreach(data jsontestsuite realworld realworld-lock)
   if(NOT IS_DIRECTORY ${PROJECT_SOURCE_DIR}/../shared/${data})
     message(STATUS "../shared/${data} is absent: the tests that read it "
                    "will be skipped")
@@ -88,5 +88,15 @@ if(Python3_Interpreter_FOUND)
       --tabrake $<TARGET_FILE:tabrake>
       --corpus ${PROJECT_SOURCE_DIR}/../shared/realworld)
   set_tests_properties(RealWorldCorpus PROPERTIES TIMEOUT 900
+                       SKIP_RETURN_CODE 77)
+
+  # The built program's names on real projects with their locks against
+  # what Composer's own completion offered there (composer-own.json in the
+  # optional lock corpus; skipped when absent).
+  add_test(NAME ComposerOwnNames
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/composer_own_test.py
+      --tabrake $<TARGET_FILE:tabrake>
+      --corpus ${PROJECT_SOURCE_DIR}/../shared/realworld-lock)
+  set_tests_properties(ComposerOwnNames PROPERTIES TIMEOUT 900
                        SKIP_RETURN_CODE 77)
 endif()
