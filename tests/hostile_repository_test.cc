@@ -83,13 +83,13 @@ const std::vector<Repository>& repositories() {
       {"long-option", R"j("--help": "*")j", "show", "", "", "--help"},
       {"tilde", R"j("~root": "*")j", "show", "", "", "~root"},
       // Valid names still complete beside hostile ones that share their
-      // beginning; Composer's names are case-insensitive, and platform
-      // packages count.
+      // beginning; Composer's names are case-insensitive, held and offered
+      // in lower case, and platform packages count.
       {"sibling",
        R"j("a/bcd": "*", "a/bc'$(touch MARKER)'": "*", "a/bc;touch MARKER": "*")j",
        "show", "a/b", "a/bcd", "touch"},
       {"capitals", R"j("Acme/Core": "*", "Acme/Co$(touch MARKER)": "*")j",
-       "show", "Acme/C", "Acme/Core", "touch"},
+       "show", "acme/c", "acme/core", "touch"},
       {"platform", R"j("ext-json": "*", "ext-js$(touch MARKER)": "*")j",
        "remove", "ext-j", "ext-json", "touch"},
       // Last: two 100 KB names that part right after the word keep a

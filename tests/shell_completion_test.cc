@@ -17,7 +17,6 @@ namespace {
 using test_util::bash_listed;
 using test_util::find_file;
 using test_util::find_program;
-using test_util::kAllNames;
 using test_util::kBashCompletion;
 using test_util::kLineCases;
 using test_util::make_dirs;
@@ -27,6 +26,18 @@ using test_util::run;
 using test_util::write_file;
 
 class ShellCompletionTest : public test_util::ShellSessionTest {};
+
+// What the completion function puts on the line: the plain form's cases,
+// but a name Composer refuses (one with a blank) is never inserted.
+std::vector<test_util::LineCase> function_line_cases() {
+  std::vector<test_util::LineCase> cases = kLineCases;
+  for (test_util::LineCase& line : cases) {
+    if (line.words == "update|acme/big tool") line.words = "update|acme";
+  }
+  return cases;
+}
+const std::vector<test_util::LineCase> kFunctionLineCases =
+    function_line_cases();
 
 TEST_F(ShellCompletionTest, BashPlainFormListsAndCompletesInPlace) {
   if (find_program("bash").empty()) GTEST_SKIP() << missing("bash");
@@ -51,15 +62,15 @@ TEST_F(ShellCompletionTest, BashSnippetListsEveryNameAfterUpdate) {
   auto bash = start_bash("source '" + std::string(TABRAKE_SOURCE_DIR) +
                          "/shells/bash/tabrake.bash'\n");
   ASSERT_NE(bash, nullptr);
-  // Bash sorts the list: a/log of both sections shows once, and the name
-  // with a blank is one candidate. update leaves the platform package php
-  // out.
-  std::vector<std::string> names = kAllNames;
-  std::erase(names, "php");
-  EXPECT_EQ(bash_listed(shown_after(*bash, "composer update \t\t")), names);
+  // Bash sorts the list: a/log of both sections shows once, in lower case
+  // as Composer holds names. update leaves the platform package php out,
+  // and the name with a blank, which Composer refuses, is never offered.
+  EXPECT_EQ(bash_listed(shown_after(*bash, "composer update \t\t")),
+            (std::vector<std::string>{"a/cache", "a/log", "b/test",
+                                      "monolog/monolog", "z/core"}));
   EXPECT_EQ(bash_listed(shown_after(*bash, "composer update a/\t\t")),
             (std::vector<std::string>{"a/cache", "a/log"}));
-  expect_lines(*bash, kLineCases);
+  expect_lines(*bash, kFunctionLineCases);
 }
 
 // The Debian package of this build tree, unpacked: it holds the program,
@@ -129,7 +140,7 @@ TEST_F(ShellCompletionTest, DebianPackageWorksUnpacked) {
   ASSERT_NE(bash, nullptr);
   EXPECT_EQ(bash_listed(shown_after(*bash, "composer.phar update a/\t\t")),
             (std::vector<std::string>{"a/cache", "a/log"}));
-  expect_lines(*bash, kLineCases);
+  expect_lines(*bash, kFunctionLineCases);
 }
 
 }  // namespace

@@ -156,8 +156,9 @@ TEST_F(ZshCountingTest, KeepsNamesUntilTheManifestChanges) {
 
 // With several matchers and completers, the completion system asks for the
 // names of a Tab that matches nothing once for each: tabrake still runs
-// once per Tab, where nothing is kept across Tabs (a manifest one level
-// down) and where it fails (no manifest).
+// once per Tab, where nothing is kept across Tabs (a directory without a
+// manifest of its own, whose subdirectory holds one that Composer would not
+// read) and where it fails (no manifest).
 TEST_F(ZshCountingTest, RunsOncePerTabWithSeveralMatchers) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
   make_dirs(root_ + "/nested/sub");
@@ -169,7 +170,7 @@ TEST_F(ZshCountingTest, RunsOncePerTabWithSeveralMatchers) {
       "zstyle ':completion:*' completer _complete _approximate\n");
   ASSERT_NE(zsh, nullptr);
   expect_rows(*zsh, {{"composer -d ../nested update acme\t",
-                      "-d|../nested|update|acme/widget", 1},
+                      "-d|../nested|update|acme", 1},
                      {"composer -d ../nested update qqqq\t",
                       "-d|../nested|update|qqqq", 2},
                      {"composer -d ../nested update qqqq\t",
