@@ -8,44 +8,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "composer/package_names.h"
+
 namespace tabrake {
 namespace {
-
-// Composer's package-name rule (ValidatingArrayLoader), case-insensitive:
-// ^[a-z0-9](?:[_.-]?[a-z0-9]+)*/[a-z0-9](?:(?:[_.]|-{1,2})?[a-z0-9]+)*$
-// Temporary: the command line's is_package_name takes this over.
-bool is_alnum(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         (c >= '0' && c <= '9');
-}
-
-// One side of the name: runs of letters and digits, separated by single
-// separators ("--" too on the right), never at either end.
-bool is_name_part(std::string_view part, bool double_dash) {
-  if (part.empty() || !is_alnum(part.front()) || !is_alnum(part.back())) {
-    return false;
-  }
-  for (std::size_t i = 0; i < part.size(); ++i) {
-    const char c = part[i];
-    if (is_alnum(c)) continue;
-    if (c != '_' && c != '.' && c != '-') return false;
-    if (is_alnum(part[i + 1])) continue;
-    // Only "--" on the right may be two separators long.
-    if (!(double_dash && c == '-' && part[i + 1] == '-' &&
-          is_alnum(part[i + 2]))) {
-      return false;
-    }
-    ++i;
-  }
-  return true;
-}
-
-bool is_package_name(std::string_view name) {
-  const std::size_t slash = name.find('/');
-  if (slash == std::string_view::npos) return false;
-  return is_name_part(name.substr(0, slash), false) &&
-         is_name_part(name.substr(slash + 1), true);
-}
 
 struct Entry {
   std::string name;

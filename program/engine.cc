@@ -12,12 +12,12 @@
 #include "command_line/argument_sets.h"
 #include "command_line/composer_commands.h"
 #include "command_line/composer_line.h"
-#include "command_line/package_names.h"
 #include "command_line/shell_quote.h"
 #include "command_line/shell_words.h"
 #include "composer/locked_names.h"
 #include "composer/manifest_facts.h"
 #include "composer/package_folders.h"
+#include "composer/package_names.h"
 #include "composer/read_file.h"
 
 namespace tabrake {

@@ -1,4 +1,4 @@
-#include "command_line/package_names.h"
+#include "composer/package_names.h"
 
 #include <cstddef>
 

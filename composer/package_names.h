@@ -1,7 +1,7 @@
 // Which names are well-formed package, platform and script names, by
 // Composer's own rules, so that nothing else is ever offered to a shell.
-#ifndef TABRAKE_COMMAND_LINE_PACKAGE_NAMES_H_
-#define TABRAKE_COMMAND_LINE_PACKAGE_NAMES_H_
+#ifndef TABRAKE_COMPOSER_PACKAGE_NAMES_H_
+#define TABRAKE_COMPOSER_PACKAGE_NAMES_H_
 
 #include <string_view>
 
@@ -28,4 +28,4 @@ bool is_script_name(std::string_view name);
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_COMMAND_LINE_PACKAGE_NAMES_H_
+#endif  // TABRAKE_COMPOSER_PACKAGE_NAMES_H_
