@@ -76,7 +76,10 @@ function __tabrake_composer_answers
             COMP_POINT=$point command tabrake 2>/dev/null)
         set -g __tabrake_composer_status $status
     end
-    test "$__tabrake_composer_status" = 0
+    # 1: the project's files cannot be read or decoded. fish's own helpers
+    # would read them too, and on a file without end (a link to
+    # /proc/self/pagemap) would not come back: no names, and no hand-over.
+    contains -- "$__tabrake_composer_status" 0 1
 end
 
 # The request is asked again at the next prompt.
