@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/messages.h"
 #include "composer/dir_listing.h"
 #include "composer/worker_pool.h"
 

@@ -3,16 +3,10 @@
 #define TABRAKE_COMPOSER_COMPOSER_LOCATION_H_
 
 #include <string>
-#include <string_view>
 
 #include "base/error.h"
 
 namespace tabrake {
-
-// The message when no manifest is found, by the search or, for a path it
-// returned, by the read that follows.
-inline constexpr std::string_view kComposerFileNotFound =
-    "Could not find composer file";
 
 // Searches the working directory's own entry and its immediate entries that
 // are not hidden for "<name>/composer.json" naming a regular file, on the

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 
-#include "composer/composer_location.h"
+#include "base/messages.h"
 #include "composer/text_check.h"
 
 namespace tabrake {
@@ -102,7 +102,7 @@ Result<std::string> read_manifest(const char* path) {
   ::close(fd);
   if (error != 0) return std::unexpected(os_error(error));
   if (check.stop == TextCheck::Stop::kInvalidUtf8) {
-    return std::unexpected(Error{"stream did not contain valid UTF-8"});
+    return std::unexpected(Error{std::string(kNotUtf8)});
   }
   return text;
 }

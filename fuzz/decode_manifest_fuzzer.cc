@@ -18,7 +18,7 @@
 #include "base/utf8.h"
 #include "composer/decode_manifest.h"
 #include "fuzz/fuzz_check.h"
-#include "tests/decoding_messages.h"
+#include "json/decoding_messages.h"
 
 namespace tabrake::fuzz {
 namespace {
@@ -27,12 +27,12 @@ namespace {
 constexpr std::string_view kWhitespace = " \t\n\r";
 
 bool known_base_message(std::string_view base) {
-  for (std::string_view fixed : test_util::kFixedDecodingMessages) {
+  for (std::string_view fixed : decoding::kFixedMessages) {
     if (base == fixed) return true;
   }
   // The invalid-type message describes the top-level value.
-  return base.starts_with("invalid type: ") &&
-         base.ends_with(", expected struct ComposerModules");
+  return base.starts_with(decoding::kInvalidTypePrefix) &&
+         base.ends_with(decoding::kInvalidTypeSuffix);
 }
 
 struct Position {

@@ -55,6 +55,35 @@ inline constexpr std::string_view kInvalidTypePrefix = "invalid type: ";
 inline constexpr std::string_view kInvalidTypeSuffix =
     ", expected struct ComposerModules";
 
+// Every fixed message above, for checks that a failure names one of them and
+// that the manual lists them all; the invalid-type message, composed from
+// the value, is not among them.
+inline constexpr std::string_view kFixedMessages[] = {
+    kEofValue,
+    kEofList,
+    kEofObject,
+    kEofString,
+    kExpectedColon,
+    kExpectedCommaOrBracket,
+    kExpectedCommaOrBrace,
+    kKeyMustBeString,
+    kTrailingComma,
+    kExpectedValue,
+    kExpectedIdent,
+    kRecursionLimit,
+    kTrailingCharacters,
+    kInvalidNumber,
+    kNumberOutOfRange,
+    kControlCharacter,
+    kInvalidEscape,
+    kLoneLeadingSurrogate,
+    kUnexpectedEndOfHexEscape,
+    kDuplicateRequire,
+    kDuplicateRequireDev,
+    kNoElements,
+    kOneElement,
+};
+
 }  // namespace tabrake::decoding
 
 #endif  // TABRAKE_JSON_DECODING_MESSAGES_H_

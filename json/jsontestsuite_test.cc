@@ -18,7 +18,7 @@
 
 #include "base/utf8.h"
 #include "composer/decode_manifest.h"
-#include "tests/decoding_messages.h"
+#include "json/decoding_messages.h"
 
 namespace tabrake {
 namespace {
@@ -40,12 +40,12 @@ void expect_well_formed(const std::string& message, std::string_view text) {
   const std::size_t at = message.rfind(" at line ");
   ASSERT_NE(at, std::string::npos);
   const std::string_view base = std::string_view(message).substr(0, at);
-  const bool invalid_type = base.starts_with("invalid type: ") &&
-                            base.ends_with(", expected struct ComposerModules");
+  const bool invalid_type = base.starts_with(decoding::kInvalidTypePrefix) &&
+                            base.ends_with(decoding::kInvalidTypeSuffix);
   EXPECT_TRUE(invalid_type ||
-              std::find(std::begin(test_util::kFixedDecodingMessages),
-                        std::end(test_util::kFixedDecodingMessages),
-                        base) != std::end(test_util::kFixedDecodingMessages));
+              std::find(std::begin(decoding::kFixedMessages),
+                        std::end(decoding::kFixedMessages),
+                        base) != std::end(decoding::kFixedMessages));
   EXPECT_EQ(message.find('\n'), std::string::npos);
 
   const std::string_view suffix = std::string_view(message).substr(

@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <string_view>
+
+#include "base/messages.h"
 
 namespace {
 
@@ -17,12 +20,12 @@ namespace {
 // error and aborts. Allocates nothing: the heap is what just failed.
 [[noreturn]] void allocation_failed(std::size_t size) {
   char text[64];
-  constexpr char kHead[] = "memory allocation of ";
-  constexpr char kTail[] = " bytes failed\n";
+  // The head, the 20 digits of the largest size, the tail and a line feed.
+  static_assert(tabrake::kAllocationFailedHead.size() + 20 +
+                    tabrake::kAllocationFailedTail.size() + 1 <=
+                sizeof(text));
   std::size_t length = 0;
-  for (char c : kHead) {
-    if (c != '\0') text[length++] = c;
-  }
+  for (char c : tabrake::kAllocationFailedHead) text[length++] = c;
   char digits[24];
   std::size_t count = 0;
   do {
@@ -30,9 +33,8 @@ namespace {
     size /= 10;
   } while (size > 0);
   while (count > 0) text[length++] = digits[--count];
-  for (char c : kTail) {
-    if (c != '\0') text[length++] = c;
-  }
+  for (char c : tabrake::kAllocationFailedTail) text[length++] = c;
+  text[length++] = '\n';
   // The report is best effort; the abort follows whatever happens.
   ssize_t ignored = write(STDERR_FILENO, text, length);
   (void)ignored;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/messages.h"
 #include "command_line/completion_word.h"
 #include "command_line/matching_packages.h"
 #include "composer/composer_location.h"
@@ -21,7 +22,7 @@ namespace tabrake {
 Result<void> run_request() {
   // The request is settled before any file is touched.
   std::optional<std::string> word = completion_word();
-  if (!word) return std::unexpected(Error{"Could not get arguments"});
+  if (!word) return std::unexpected(Error{std::string(kNoArguments)});
 
   Result<std::string> text = read_manifest("composer.json");
   if (!text) {

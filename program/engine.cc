@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/messages.h"
 #include "base/utf8.h"
 #include "command_line/argument_sets.h"
 #include "command_line/composer_commands.h"
@@ -179,10 +180,10 @@ std::optional<Shell> engine_shell(const char* value) {
 Result<EngineAnswer> run_engine(const EngineRequest& request) {
   if (request.line == nullptr || request.point == nullptr ||
       !is_valid_utf8(request.line)) {
-    return std::unexpected(Error{"Could not get arguments"});
+    return std::unexpected(Error{std::string(kNoArguments)});
   }
   const std::optional<std::uint64_t> point = parse_point(request.point);
-  if (!point) return std::unexpected(Error{"Could not get arguments"});
+  if (!point) return std::unexpected(Error{std::string(kNoArguments)});
   const std::string_view line = request.line;
   const std::string_view breaks = request.word_breaks != nullptr
                                       ? request.word_breaks

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/messages.h"
 #include "program/driver.h"
 
 namespace {
@@ -31,7 +32,7 @@ void open_standard_descriptors() {
 // Writes the whole report to standard error; a failure is ignored, since
 // there is nowhere else to say it.
 void report(const std::string& message) {
-  std::string line = "Error: " + message + "\n";
+  std::string line = std::string(tabrake::kErrorPrefix) + message + "\n";
   const char* data = line.data();
   std::size_t size = line.size();
   while (size > 0) {

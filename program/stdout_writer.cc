@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/error.h"
+#include "base/messages.h"
 
 namespace tabrake {
 
@@ -31,7 +32,7 @@ int write_all(int fd, const char* data, std::size_t size) {
 }
 
 [[noreturn]] void fail_printing(int error_number) {
-  std::string report = "failed printing to stdout: ";
+  std::string report(kFailedPrinting);
   report += os_error(error_number).message;
   report += '\n';
   // Standard error may be unwritable too; there is nowhere left to tell.
