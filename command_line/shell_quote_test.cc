@@ -97,7 +97,8 @@ class QuoteForBashInBash : public ::testing::Test {
   // user's shell reads them, and returns the NUL-separated arguments that
   // they printed into the file "out".
   std::vector<std::string> run(const std::vector<std::string>& lines) {
-    std::filesystem::remove(dir_ / "out");
+    // Emptied rather than removed: each run appends to it.
+    std::ofstream(dir_ / "out", std::ios::binary | std::ios::trunc).close();
     {
       std::ofstream script(dir_ / "script");
       script << "set -H\ntrue\n";

@@ -63,18 +63,15 @@ TEST_F(FishCompletionTest, Keystrokes) {
   ASSERT_NE(fish, nullptr);
   expect_keystrokes(*fish, test_util::kKeystrokes, "fish-test>");
   expect_keystrokes(*fish, kFishKeystrokes, "fish-test>");
-  // fish's own reads the lock with Python.
-  if (find_program("python3").empty()) {
-    GTEST_SKIP() << missing("python3") << " (its lock row)";
-  }
-  // Where tabrake finds no manifest, fish's own answers: show's names from
-  // composer.lock.
+  // Where tabrake cannot read the manifest (here: there is none), nothing
+  // answers: fish's own would read the lock beside it with Python, and a
+  // lock without end would hold the Tab.
   make_dirs(root_ + "/locked");
   write_file(root_ + "/locked/composer.lock",
              R"({"packages": [{"name": "locked/one"}],
                  "packages-dev": [{"name": "locked/two"}]})");
   EXPECT_EQ(words_after(*fish, "cd ../locked; composer moved"), "moved");
-  expect_keystrokes(*fish, {{"composer show \t", "", {"locked/one", "locked/two"}}},
+  expect_keystrokes(*fish, {{"composer show \t", "", {}}},
                     "fish-test>");
 }
 

@@ -78,11 +78,11 @@ TEST_F(ZshCompletionTest, Keystrokes) {
   ASSERT_NE(zsh, nullptr);
   expect_keystrokes(*zsh, test_util::kKeystrokes, "zsh-test");
   expect_keystrokes(*zsh, kZshKeystrokes, "zsh-test");
-  // Where tabrake cannot read the manifest, zsh's own answers: from the
-  // packages installed in vendor/.
+  // Where tabrake cannot read the manifest, nothing answers: zsh's own
+  // would read the same files (and offer the packages in vendor/).
   make_dirs(root_ + "/broken/vendor/psr/log");
   EXPECT_EQ(words_after(*zsh, "composer -d ../broken update \t\t"),
-            "-d|../broken|update|psr/log");
+            "-d|../broken|update");
 }
 
 TEST_F(ZshCompletionTest, GlobalWithoutComposerHome) {
