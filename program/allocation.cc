@@ -1,8 +1,13 @@
 // The global allocation functions for the tabrake executable: memory comes
 // from malloc, large blocks on huge pages where the kernel has them, and
 // when there is none left the process says how much it asked for and
-// aborts. Linked into the executable only, so tests keep the library's own
-// behaviour.
+// aborts. Linked into the executable only (CMake's TABRAKE_OWN_ALLOCATION),
+// so tests keep the library's own behaviour.
+//
+// Only the forms that tabrake's code and the C++ library's compiled code
+// call with ordinary alignment are replaced: a run never takes the aligned
+// and nothrow forms, and the library's own versions of those, which forward
+// to these or to malloc and free, work on the same heap.
 #include <stdlib.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -66,77 +71,13 @@ void* allocate(std::size_t size) {
   return p;
 }
 
-void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
-  auto align = static_cast<std::size_t>(alignment);
-  if (align < sizeof(void*)) align = sizeof(void*);
-  void* p = nullptr;
-  if (posix_memalign(&p, align, size == 0 ? 1 : size) != 0) {
-    allocation_failed(size);
-  }
-  return p;
-}
-
-// The nothrow forms keep their promise to return null: their callers (the
-// library's temporary buffers) have a way to go on without the memory.
-void* try_allocate(std::size_t size) noexcept {
-  return malloc(size == 0 ? 1 : size);
-}
-
-void* try_allocate_aligned(std::size_t size,
-                           std::align_val_t alignment) noexcept {
-  auto align = static_cast<std::size_t>(alignment);
-  if (align < sizeof(void*)) align = sizeof(void*);
-  void* p = nullptr;
-  if (posix_memalign(&p, align, size == 0 ? 1 : size) != 0) return nullptr;
-  return p;
-}
-
 }  // namespace
 
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) {
-  return allocate_aligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-  return allocate_aligned(size, alignment);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return try_allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return try_allocate(size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment,
-                   const std::nothrow_t&) noexcept {
-  return try_allocate_aligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment,
-                     const std::nothrow_t&) noexcept {
-  return try_allocate_aligned(size, alignment);
-}
 
-// Every form of delete hands the memory back to free, which serves both
-// malloc and posix_memalign.
+// Every form hands the memory back to free, which serves malloc.
 void operator delete(void* p) noexcept { free(p); }
 void operator delete[](void* p) noexcept { free(p); }
 void operator delete(void* p, std::size_t) noexcept { free(p); }
 void operator delete[](void* p, std::size_t) noexcept { free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-  free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-  free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { free(p); }
-void operator delete(void* p, std::align_val_t,
-                     const std::nothrow_t&) noexcept {
-  free(p);
-}
-void operator delete[](void* p, std::align_val_t,
-                       const std::nothrow_t&) noexcept {
-  free(p);
-}

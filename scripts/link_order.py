@@ -5,15 +5,20 @@ press touches first, in the order of first touch, so that a run faults in a
 few contiguous pages instead of pages all over the executable.
 
     scripts/link_order.py [build/ci/tabrake]
+    scripts/link_order.py --check build/ci/tabrake
 
 The runs are traced with valgrind's lackey (every instruction and every load
-and store) on the bench's typical manifest (bench/gen_data.py makes it): a
-word selecting two names, "update", the search one level down, and the
-failures a user meets. Run it again when the code a run takes has changed
-much; a stale order costs speed, never correctness, since symbols that no
-longer exist are ignored.
+and store) on the bench's typical manifest (bench/gen_data.py's typical()):
+a word selecting two names, "update", the search one level down, the
+failures a user meets, and the completion engine as each shell runs it, in
+a project with a lock file. A stale order costs speed, never correctness
+(the link ignores symbols that no longer exist), so nothing else notices
+it: --check, which CTest runs, fails when the file names a symbol the
+executable no longer has, or misses one of tabrake's own that a traced run
+takes, and prints the command that writes it again.
 """
 import bisect
+import json
 import os
 import re
 import shutil
@@ -21,9 +26,12 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__))), "bench"))
+import gen_data  # noqa: E402  (the bench's typical manifest)
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUTPUT = os.path.join(ROOT, "program", "link_order.txt")
-TYPICAL = os.path.join(ROOT, "bench", "data", "typical.json")
 
 # Valgrind has no AVX-512, so glibc picks the AVX2 variants of its string
 # functions under it; processors with AVX-512 run the EVEX ones instead.
@@ -72,15 +80,32 @@ def traced_addresses(binary, env, cwd):
                 yield int(match.group(1), 16)
 
 
+def write_project(folder, manifest, locked):
+    """A project folder with `manifest` and, when `locked`, a lock file
+    naming its packages."""
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "composer.json"), "w") as f:
+        f.write(manifest)
+    if locked:
+        record = json.loads(manifest)
+        names = [name for name in record["require"] if "/" in name]
+        dev = [name for name in record["require-dev"] if "/" in name]
+        lock = {"packages": [{"name": n, "version": "1.0.0"} for n in names],
+                "packages-dev": [{"name": n, "version": "1.0.0"}
+                                 for n in dev]}
+        with open(os.path.join(folder, "composer.lock"), "w") as f:
+            json.dump(lock, f, indent=4)
+
+
 def runs(work):
     """(label, environment, working directory) of each traced run."""
+    manifest, _ = gen_data.typical()
     project = os.path.join(work, "project")
-    os.makedirs(project)
-    shutil.copy(TYPICAL, os.path.join(project, "composer.json"))
+    write_project(project, manifest, locked=True)
     above = os.path.join(work, "above")
     for i in range(20):
         os.makedirs(os.path.join(above, f"entry-{i:02}"))
-    shutil.copy(TYPICAL, os.path.join(above, "entry-11", "composer.json"))
+    write_project(os.path.join(above, "entry-11"), manifest, locked=False)
     broken = os.path.join(work, "broken")
     os.makedirs(broken)
     with open(os.path.join(broken, "composer.json"), "w") as f:
@@ -88,9 +113,11 @@ def runs(work):
     empty = os.path.join(work, "empty")
     os.makedirs(empty)
 
-    def request(line):
-        env = {"PATH": os.environ["PATH"], "COMP_LINE": line,
+    def request(line, shell=None):
+        env = {"PATH": os.environ["PATH"], "HOME": work, "COMP_LINE": line,
                "COMP_POINT": str(len(line))}
+        if shell:
+            env["TABRAKE_SHELL"] = shell
         return env
 
     return [
@@ -100,14 +127,19 @@ def runs(work):
         ("broken", request("composer require a"), broken),
         ("none", request("composer require a"), empty),
         ("no request", {"PATH": os.environ["PATH"]}, project),
+        ("bash update", request("composer update ", "bash"), project),
+        ("bash word", request("composer require symfony/con", "bash"),
+         project),
+        ("bash command", request("composer up", "bash"), project),
+        ("bash option", request("composer update --no-", "bash"), project),
+        ("zsh update", request("composer update ", "zsh"), project),
+        ("fish update", request("composer update ", "fish"), project),
     ]
 
 
-def main():
-    binary = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
-                             os.path.join(ROOT, "build", "ci", "tabrake"))
-    if not os.path.exists(TYPICAL):
-        sys.exit("no bench/data/typical.json: run bench/gen_data.py first")
+def traced_order(binary):
+    """The symbols of `binary` that the runs touch, in order of first
+    touch, and the names of all its symbols."""
     table = symbols(binary)
     starts = [entry[0] for entry in table]
     names = {entry[2] for entry in table}
@@ -133,9 +165,52 @@ def main():
                         seen.add(sibling)
                         order.append(sibling)
             if label == "word":
-                order += [name for name in UNTRACED if name not in seen]
+                order += [name for name in UNTRACED
+                          if name not in seen and name in names]
                 seen.update(UNTRACED)
             print(f"{label}: {len(order) - before} symbols", file=sys.stderr)
+    return order, names
+
+
+def own(name):
+    """Whether `name` is one of tabrake's own symbols, which every build
+    of the same sources has; the C and C++ libraries' differ with the
+    machine's processor and the traced thread interleaving."""
+    return "7tabrake" in name or name == "main"
+
+
+def check(binary):
+    """Exits 1 when program/link_order.txt is stale for `binary`; 77 (a
+    skip for CTest) without valgrind."""
+    if shutil.which("valgrind") is None:
+        print("no valgrind: the link order is not checked")
+        sys.exit(77)
+    with open(OUTPUT) as f:
+        listed = [line for line in f.read().splitlines() if line]
+    order, names = traced_order(binary)
+    gone = [name for name in listed if name not in names]
+    missing = [name for name in order if own(name) and name not in listed]
+    for name in gone:
+        print(f"not in the executable: {name}")
+    for name in missing:
+        print(f"taken by a traced run, not listed: {name}")
+    if gone or missing:
+        print(f"{OUTPUT} is stale; write it again with:\n"
+              f"  {os.path.relpath(__file__, ROOT)} {binary}")
+        sys.exit(1)
+
+
+def main():
+    arguments = sys.argv[1:]
+    checking = arguments[:1] == ["--check"]
+    if checking:
+        arguments = arguments[1:]
+    binary = os.path.abspath(arguments[0] if arguments else
+                             os.path.join(ROOT, "build", "ci", "tabrake"))
+    if checking:
+        check(binary)
+        return
+    order, _ = traced_order(binary)
     with open(OUTPUT, "w") as f:
         f.write("\n".join(order) + "\n")
     print(f"{OUTPUT}: {len(order)} symbols", file=sys.stderr)

@@ -423,6 +423,9 @@ TEST_F(Cli, MemoryExhaustionReportsTheSizeAndAborts) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "a sanitizer's shadow memory does not fit the limit";
 #endif
+#if !TABRAKE_OWN_ALLOCATION
+  GTEST_SKIP() << "built without the executable's own allocation functions";
+#endif
   // A 64 MiB manifest cannot be read under a 48 MiB address-space limit.
   std::string manifest = "{\"require\": \"";
   manifest.append(64 << 20, 'x');

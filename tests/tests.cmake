@@ -46,6 +46,9 @@ target_compile_definitions(tabrake_cli_tests PRIVATE
   TABRAKE_BINARY="$<TARGET_FILE:tabrake>"
   TABRAKE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(tabrake_cli_tests tabrake)
+if(TABRAKE_OWN_ALLOCATION)
+  target_compile_definitions(tabrake_cli_tests PRIVATE TABRAKE_OWN_ALLOCATION=1)
+endif()
 gtest_discover_tests(tabrake_cli_tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
 target_sources(tabrake_cli_tests PRIVATE tests/run_process.cc)
 
@@ -89,6 +92,17 @@ if(Python3_Interpreter_FOUND)
       --corpus ${PROJECT_SOURCE_DIR}/../shared/realworld)
   set_tests_properties(RealWorldCorpus PROPERTIES TIMEOUT 900
                        SKIP_RETURN_CODE 77)
+
+  # The order the link follows against the executable it made: a stale
+  # order only costs speed, so nothing else would notice it. Skipped
+  # without valgrind; on failure it prints the command that remakes it.
+  if(TABRAKE_LINK_ORDER_FILE)
+    add_test(NAME LinkOrderIsCurrent
+      COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/link_order.py
+        --check $<TARGET_FILE:tabrake>)
+    set_tests_properties(LinkOrderIsCurrent PROPERTIES TIMEOUT 300
+                         SKIP_RETURN_CODE 77)
+  endif()
 
   # The built program's names on real projects with their locks against
   # what Composer's own completion offered there (composer-own.json in the
