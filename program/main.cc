@@ -11,6 +11,7 @@
 
 #include "base/messages.h"
 #include "program/driver.h"
+#include "program/stdout_writer.h"
 
 namespace {
 
@@ -33,15 +34,7 @@ void open_standard_descriptors() {
 // there is nowhere else to say it.
 void report(const std::string& message) {
   std::string line = std::string(tabrake::kErrorPrefix) + message + "\n";
-  const char* data = line.data();
-  std::size_t size = line.size();
-  while (size > 0) {
-    ssize_t n = write(STDERR_FILENO, data, size);
-    if (n < 0 && errno == EINTR) continue;  // interrupted: write again
-    if (n <= 0) return;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
+  (void)tabrake::write_all(STDERR_FILENO, line.data(), line.size());
 }
 
 // No core file: a run that aborts (memory exhausted) must not leave one in

@@ -12,10 +12,6 @@
 
 namespace tabrake {
 
-namespace {
-
-// Writes all `size` bytes at `data` to `fd`. Returns 0, or the error number
-// of the write that failed (EIO for a write that took no bytes).
 int write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
     ssize_t n = ::write(fd, data, size);
@@ -30,6 +26,8 @@ int write_all(int fd, const char* data, std::size_t size) {
   }
   return 0;
 }
+
+namespace {
 
 [[noreturn]] void fail_printing(int error_number) {
   std::string report(kFailedPrinting);

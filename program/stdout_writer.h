@@ -1,13 +1,19 @@
-// Writing the candidate lines: each line goes to the system as it is
-// written, and a failed write ends the process.
+// Writing to a descriptor: the candidate lines, each going to the system as
+// it is written, a failed write ending the process; and any whole text.
 #ifndef TABRAKE_PROGRAM_STDOUT_WRITER_H_
 #define TABRAKE_PROGRAM_STDOUT_WRITER_H_
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace tabrake {
+
+// Writes all `size` bytes at `data` to `fd`, writing again after a partial
+// write or an interrupted one. Returns 0, or the error number of the write
+// that failed (EIO for a write that took no bytes).
+int write_all(int fd, const char* data, std::size_t size);
 
 // Writes `text` and a line feed to `fd` together, in one write unless the
 // system takes them in parts; nothing is held back, so the lines before a
