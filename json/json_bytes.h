@@ -74,6 +74,35 @@ inline bool has_class(char c, std::uint8_t byte_class) {
   return (kByteClass[static_cast<unsigned char>(c)] & byte_class) != 0;
 }
 
+// Returns the first byte from `p` on that is not whitespace, or `end`.
+// Pretty-printed JSON (a lock file is mostly indentation) puts long runs of
+// blanks after each line feed: those are passed 16 at a time. Elsewhere a
+// run is a byte or two (after a colon or comma), where the wide step would
+// only cost.
+inline const char* skip_space_bytes(const char* p, const char* end) {
+  while (p != end && has_class(*p, kSpace)) {
+#if defined(__SSE2__)
+    if (*p++ != '\n') continue;
+    const __m128i blank = _mm_set1_epi8(' ');
+    while (end - p >= 16) {
+      const __m128i chunk =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const unsigned others =
+          ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, blank))) &
+          0xFFFFu;
+      if (others != 0) {
+        p += std::countr_zero(others);
+        break;
+      }
+      p += 16;
+    }
+#else
+    ++p;
+#endif
+  }
+  return p;
+}
+
 // Returns the first byte in [p, end) that is a double quote, a backslash or
 // a control byte, or `end`.
 inline const char* find_string_stop(const char* p, const char* end) {

@@ -93,9 +93,7 @@ struct JsonReader {
   bool at_end() const { return p == end; }
   char peek() const { return *p; }
 
-  void skip_whitespace() {
-    while (p != end && has_class(*p, kSpace)) ++p;
-  }
+  void skip_whitespace() { p = skip_space_bytes(p, end); }
   void skip_digits() {
     while (p != end && has_class(*p, kDigit)) ++p;
   }
