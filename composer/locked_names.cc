@@ -1,138 +1,141 @@
 #include "composer/locked_names.h"
 
+#include <cstddef>
+#include <iterator>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "json/json_reader.h"
 #include "json/value_skipper.h"
+#include "json/value_walker.h"
 
 namespace tabrake {
 namespace {
 
 using namespace decoding;
 
-// The names of one package list and the members around it. Each step
-// returns false on the first fault, as the reader does.
-struct NamesReader {
-  JsonReader reader;
+// The names of the package lists, as a handler of the walk of the whole
+// text: the top-level object's members named in `lists`, or a top-level
+// array, are lists; their elements that are objects are packages, whose
+// "name" or "package" strings are read. Names of members where they count
+// are decoded; every other value is skipped whole.
+template <std::size_t kLists>
+struct NamesHandler : WalkHandler<kSkipped> {
+  const std::string_view (&lists)[kLists];
+  std::vector<std::string> (&names)[kLists];
+  // The depth of the lists: 1, the members of a top-level object, or 0,
+  // a top-level array. Packages are one level deeper, their members two.
+  std::size_t list_depth = 1;
+  std::size_t list = kLists;  // the list being read, or kLists for none
+  bool in_package = false;    // the element being read is an object
+  int found_kind = -1;        // the member just named: 0 "name", 1 "package"
+  // [0] for "name", [1] for "package", of the package being read.
+  std::optional<std::string> found[2] = {};
 
-  // Reads a member's name after its opening quote, and its colon.
-  bool member_name(std::string& name) {
-    StringToken token;
-    if (!reader.scan_string<kDecoded>(token)) return false;
-    name.assign(token.bytes);
-    return reader.read_colon();
-  }
-
-  // Reads the value at the reading offset: for an object, the string of
-  // its last "name" member, else of its last "package" member (the lock
-  // files of Composer before 1.0), goes to `names`; anything else is
-  // skipped.
-  bool package(std::vector<std::string>& names) {
-    reader.skip_whitespace();
-    if (reader.at_end() || reader.peek() != '{') return skip_value(reader);
-    ++reader.p;
-    // [0] for "name", [1] for "package".
-    std::optional<std::string> found[2];
-    std::string key;
-    for (bool first = true;; first = false) {
-      bool closed = false;
-      if (!reader.next_item<kSkipped, '}'>(first, closed)) return false;
-      if (closed) break;
-      if (!member_name(key)) return false;
-      const int which = key == "name" ? 0 : key == "package" ? 1 : -1;
-      reader.skip_whitespace();
-      if (which < 0) {
-        if (!skip_value(reader)) return false;
-        continue;
+  Visit value(std::size_t depth) {
+    if (depth == 0) {
+      if (!reader.at_end() && reader.peek() == '{') return Visit::kWalk;
+      if (!reader.at_end() && reader.peek() == '[') {
+        // Before 1.0, Composer locked a list of packages.
+        list_depth = 0;
+        list = 0;
+        return Visit::kWalk;
       }
-      found[which].reset();
+      if (skip_value(reader)) reader.fail_after("expected an object or array");
+      return Visit::kFailed;
+    }
+    if (depth == list_depth) {
+      // A repeated list replaces what the earlier one gave.
+      if (list < kLists) {
+        names[list].clear();
+        if (!reader.at_end() && reader.peek() == '[') return Visit::kWalk;
+        list = kLists;
+      }
+    } else if (depth == list_depth + 1) {
+      if (list < kLists && !reader.at_end() && reader.peek() == '{') {
+        in_package = true;
+        found[0].reset();
+        found[1].reset();
+        return Visit::kWalk;
+      }
+    } else if (found_kind >= 0) {
+      found[found_kind].reset();
       if (!reader.at_end() && reader.peek() == '"') {
         ++reader.p;
         StringToken token;
-        if (!reader.scan_string<kDecoded>(token)) return false;
-        found[which].emplace(token.bytes);
-      } else if (!skip_value(reader)) {
-        return false;
+        if (!reader.scan_string<kDecoded>(token)) return Visit::kFailed;
+        found[found_kind].emplace(token.bytes);
+        return Visit::kTaken;
       }
     }
-    ++reader.p;
-    if (found[0]) {
-      names.push_back(std::move(*found[0]));
-    } else if (found[1]) {
-      names.push_back(std::move(*found[1]));
-    }
-    return true;
+    return skip_value(reader) ? Visit::kTaken : Visit::kFailed;
   }
 
-  // Reads the value at the reading offset into `names` (replacing what it
-  // held): each element's name for an array, nothing for anything else.
-  bool package_list(std::vector<std::string>& names) {
-    names.clear();
-    reader.skip_whitespace();
-    if (reader.at_end() || reader.peek() != '[') return skip_value(reader);
-    ++reader.p;
-    for (bool first = true;; first = false) {
-      bool closed = false;
-      if (!reader.next_item<kSkipped, ']'>(first, closed)) return false;
-      if (closed) break;
-      if (!package(names)) return false;
-    }
-    ++reader.p;
-    return true;
-  }
-
-  // Reads a top-level object after its "{", with `lists` the names of
-  // its members that hold package lists, each into its own vector.
-  template <std::size_t kLists>
-  bool object(const std::string_view (&lists)[kLists],
-              std::vector<std::string> (&names)[kLists]) {
-    ++reader.p;
-    std::string key;
-    for (bool first = true;; first = false) {
-      bool closed = false;
-      if (!reader.next_item<kSkipped, '}'>(first, closed)) return false;
-      if (closed) break;
-      if (!member_name(key)) return false;
-      std::size_t list = 0;
+  bool name(std::size_t depth) {
+    if (depth == list_depth) {
+      std::string_view key;
+      if (!decoded_name(key)) return false;
+      list = 0;
       while (list < kLists && key != lists[list]) ++list;
-      if (list == kLists ? !skip_value(reader) : !package_list(names[list])) {
-        return false;
-      }
+      return true;
     }
-    ++reader.p;
+    if (in_package) {
+      std::string_view key;
+      if (!decoded_name(key)) return false;
+      found_kind = key == "name" ? 0 : key == "package" ? 1 : -1;
+      return true;
+    }
+    return WalkHandler::name(depth);
+  }
+
+  bool decoded_name(std::string_view& key) {
+    StringToken token;
+    if (!reader.scan_string<kDecoded>(token)) return false;
+    key = token.bytes;
     return true;
   }
 
-  // The end of the text after the top-level value.
-  bool at_text_end() {
-    reader.skip_whitespace();
-    return reader.at_end() || reader.fail_at(kTrailingCharacters);
+  // An element without a "name" string may give its "package" string.
+  bool close(std::size_t depth, bool object) {
+    if (depth == list_depth + 2 && object && in_package) {
+      in_package = false;
+      found_kind = -1;
+      if (found[0]) {
+        names[list].push_back(std::move(*found[0]));
+      } else if (found[1]) {
+        names[list].push_back(std::move(*found[1]));
+      }
+    }
+    return true;
   }
-
-  Error error() const { return Error{reader.message}; }
 };
+
+// Reads the whole text into `names`, one vector per list; returns the
+// decoder's base message on failure.
+template <std::size_t kLists>
+std::optional<Error> read_names(std::string_view text,
+                                const std::string_view (&lists)[kLists],
+                                std::vector<std::string> (&names)[kLists]) {
+  JsonReader reader(text);
+  NamesHandler<kLists> handler{{reader}, lists, names};
+  if (walk_value<kSkipped>(reader, handler)) {
+    reader.skip_whitespace();
+    if (reader.at_end() || reader.fail_at(kTrailingCharacters)) {
+      return std::nullopt;
+    }
+  }
+  return Error{reader.message};
+}
 
 }  // namespace
 
 Result<std::vector<std::string>> read_locked_names(std::string_view text) {
-  NamesReader names_reader{JsonReader(text)};
-  JsonReader& reader = names_reader.reader;
   constexpr std::string_view kLists[] = {"packages", "packages-dev"};
   std::vector<std::string> names[2];
-  reader.skip_whitespace();
-  bool read;
-  if (!reader.at_end() && reader.peek() == '{') {
-    read = names_reader.object(kLists, names);
-  } else if (!reader.at_end() && reader.peek() == '[') {
-    // Before 1.0, Composer locked a list of packages.
-    read = names_reader.package_list(names[0]);
-  } else {
-    read = skip_value(reader) &&
-           reader.fail_after("expected an object or array");
-  }
-  if (!read || !names_reader.at_text_end()) {
-    return std::unexpected(names_reader.error());
+  if (std::optional<Error> error = read_names(text, kLists, names)) {
+    return std::unexpected(std::move(*error));
   }
   names[0].insert(names[0].end(), std::make_move_iterator(names[1].begin()),
                   std::make_move_iterator(names[1].end()));
@@ -140,22 +143,10 @@ Result<std::vector<std::string>> read_locked_names(std::string_view text) {
 }
 
 Result<std::vector<std::string>> read_installed_names(std::string_view text) {
-  NamesReader names_reader{JsonReader(text)};
-  JsonReader& reader = names_reader.reader;
   constexpr std::string_view kLists[] = {"packages"};
   std::vector<std::string> names[1];
-  reader.skip_whitespace();
-  bool read;
-  if (!reader.at_end() && reader.peek() == '{') {
-    read = names_reader.object(kLists, names);
-  } else if (!reader.at_end() && reader.peek() == '[') {
-    read = names_reader.package_list(names[0]);
-  } else {
-    read = skip_value(reader) &&
-           reader.fail_after("expected an object or array");
-  }
-  if (!read || !names_reader.at_text_end()) {
-    return std::unexpected(names_reader.error());
+  if (std::optional<Error> error = read_names(text, kLists, names)) {
+    return std::unexpected(std::move(*error));
   }
   return std::move(names[0]);
 }

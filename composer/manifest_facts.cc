@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
 #include "base/utf8.h"
 #include "json/json_reader.h"
 #include "json/value_skipper.h"
+#include "json/value_walker.h"
 
 namespace tabrake {
 namespace {
@@ -91,18 +93,23 @@ struct SpanReader {
   // reads or leaves to be skipped (it returns whether it read it).
   template <typename Member>
   bool members(Member member) {
-    reader.skip_whitespace();
-    if (reader.at_end() || reader.peek() != '{') return false;
-    ++reader.p;
-    std::string name;
-    for (bool first = true;; first = false) {
-      bool closed = false;
-      if (!reader.next_item<kSkipped, '}'>(first, closed)) return false;
-      if (closed) return true;
-      if (!string(name) || !reader.read_colon()) return false;
-      reader.skip_whitespace();
-      if (!member(name) && !skip_value(reader)) return false;
-    }
+    struct Members : WalkHandler<kSkipped> {
+      SpanReader& span;
+      Member& member;
+      std::string key;
+
+      Visit value(std::size_t depth) {
+        if (depth == 0) {
+          return !reader.at_end() && reader.peek() == '{' ? Visit::kWalk
+                                                          : Visit::kFailed;
+        }
+        if (depth == 1 && member(std::as_const(key))) return Visit::kTaken;
+        return skip_value(reader) ? Visit::kTaken : Visit::kFailed;
+      }
+      bool name(std::size_t /*depth*/) { return span.string(key); }
+    };
+    Members handler{{reader}, *this, member, {}};
+    return walk_value<kSkipped>(reader, handler);
   }
 
   // Reads the value at the reading offset into `out` when it is a string;

@@ -8,8 +8,8 @@
 namespace tabrake::decoding {
 
 // Checks the value at the reading offset, whitespace before it included,
-// and moves past it. One loop with its own stack of brackets, so that a
-// value may nest to any depth without recursion; nothing is built or
+// and moves past it: a walk (json/value_walker.h) that takes nothing, so
+// that a value may nest to any depth without recursion; nothing is built or
 // allocated per value, and the nesting budget is not touched.
 bool skip_value(JsonReader& reader);
 
