@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <string>
@@ -19,9 +20,10 @@
 
 namespace tabrake {
 
-Result<void> run_request() {
+Result<std::vector<std::string>> answer_request(const char* comp_point,
+                                                const char* comp_line) {
   // The request is settled before any file is touched.
-  std::optional<std::string> word = completion_word();
+  std::optional<std::string> word = completion_word(comp_point, comp_line);
   if (!word) return std::unexpected(Error{std::string(kNoArguments)});
 
   Result<std::string> text = read_manifest("composer.json");
@@ -38,16 +40,21 @@ Result<void> run_request() {
   Result<ComposerModules> modules = decode_manifest(std::move(*text));
   if (!modules) return std::unexpected(std::move(modules.error()));
 
-  // Both lists are complete before the first line is written, so a failed
-  // run never leaves a partial list behind.
-  std::vector<std::string> require = matching_packages(modules->require, *word);
+  std::vector<std::string> lines = matching_packages(modules->require, *word);
   std::vector<std::string> require_dev =
       matching_packages(modules->require_dev, *word);
+  lines.insert(lines.end(), std::make_move_iterator(require_dev.begin()),
+               std::make_move_iterator(require_dev.end()));
+  return lines;
+}
 
-  for (const std::string& name : require) {
-    write_line_or_exit(STDOUT_FILENO, name);
-  }
-  for (const std::string& name : require_dev) {
+Result<void> run_request() {
+  Result<std::vector<std::string>> lines =
+      answer_request(std::getenv("COMP_POINT"), std::getenv("COMP_LINE"));
+  if (!lines) return std::unexpected(std::move(lines.error()));
+  // Every line is known before the first is written, so a failed run never
+  // leaves a partial list behind; each goes out whole as it is written.
+  for (const std::string& name : *lines) {
     write_line_or_exit(STDOUT_FILENO, name);
   }
   return {};

@@ -2,6 +2,9 @@
 #ifndef TABRAKE_PROGRAM_DRIVER_H_
 #define TABRAKE_PROGRAM_DRIVER_H_
 
+#include <string>
+#include <vector>
+
 #include "base/error.h"
 #include "program/engine.h"
 
@@ -11,6 +14,13 @@ namespace tabrake {
 // manifest, and writes the selected names to standard output. Writes
 // nothing on failure and returns the error that ended the run.
 Result<void> run_request();
+
+// The plain request's candidate lines for the values of COMP_POINT and
+// COMP_LINE (nullptr when unset), in the working directory: the selected
+// names of "require", then those of "require-dev". Reads the manifest and
+// writes nothing; fails with the error that ends the run.
+Result<std::vector<std::string>> answer_request(const char* comp_point,
+                                                const char* comp_line);
 
 // The exit statuses of a shell's request beyond 0 (candidates written) and
 // 1 (an error): the word is not the engine's to answer, and the word is a
