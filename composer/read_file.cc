@@ -1,12 +1,14 @@
 #include "composer/read_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 
 #include "base/messages.h"
 #include "composer/text_check.h"
@@ -23,6 +25,34 @@ constexpr std::size_t kTrustedSize = std::size_t{256} << 20;
 // The most bytes one read asks for, so that each chunk is checked while it
 // is still in the cache and a hopeless file ends after one chunk.
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+
+// Reads of this many bytes or more have their pages made ready first.
+constexpr std::size_t kPrefaultSize = std::size_t{64} << 10;
+
+// Makes the whole pages of [data, data + size) present and writable in one
+// step, where the kernel can (Linux 5.14 on); otherwise leaves them to be
+// faulted in one by one as the read fills them, as before. A large lock
+// file is read into fresh memory, and on a virtual machine each of those
+// faults costs more than the copy itself.
+void prefault(char* data, std::size_t size) {
+#if defined(__linux__)
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+  if (size < kPrefaultSize) return;
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t last = (start + size) & ~(page - 1);
+  if (last > first) {
+    ::madvise(reinterpret_cast<void*>(first), last - first,
+              MADV_POPULATE_WRITE);
+  }
+#else
+  (void)data;
+  (void)size;
+#endif
+}
 
 // Reads `fd` into `text` until its end, or until `check` stops at a byte
 // that no continuation can make valid: then an invalid sequence ends the
@@ -46,6 +76,9 @@ int read_checked(int fd, std::size_t expected_size, std::string& text,
     // first: for a large manifest that would be a second pass over memory.
     text.resize_and_overwrite(capacity, [&](char* data, std::size_t room) {
       const std::size_t ask = std::min({room - kept, kReadChunk, wanted - kept});
+      // Only the pages this read may fill: a file that ends early (or
+      // stops at a NUL) never has the rest of a large buffer made ready.
+      prefault(data + kept, ask);
       for (;;) {
         ssize_t n = ::read(fd, data + kept, ask);
         if (n < 0) {
