@@ -27,6 +27,9 @@ namespace {
 // The name Composer gives a root package whose manifest has none.
 constexpr std::string_view kUnnamedRoot = "__root__";
 
+// The most candidates one Tab offers.
+constexpr std::size_t kMostCandidates = 5000;
+
 // bash's default COMP_WORDBREAKS.
 constexpr std::string_view kDefaultWordBreaks = " \t\n\"'><=;|&(:";
 
@@ -315,6 +318,17 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
     return given_already(given, name);
   });
   sort_unique(names);
+
+  // The largest real project locks some 1,600 packages; a shell takes
+  // about a second to match and list 100,000 (zsh, fish). A set larger
+  // than the budget offers the names that begin with the word, the first
+  // in byte order up to the budget.
+  if (names.size() > kMostCandidates) {
+    std::erase_if(names, [&](const std::string& name) {
+      return !name.starts_with(typed);
+    });
+    if (names.size() > kMostCandidates) names.resize(kMostCandidates);
+  }
 
   const bool any_fits = std::any_of(
       names.begin(), names.end(),

@@ -449,5 +449,41 @@ TEST_F(EngineTest, Answers) {
   }
 }
 
+// A manifest of 25,000 names: a Tab offers at most 5,000, those that
+// begin with the word first.
+TEST_F(EngineTest, LargeSetsAreBounded) {
+  std::string manifest = R"({"require": {)";
+  for (int i = 0; i < 25000; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "v/n%05d", i);
+    manifest += std::string(i == 0 ? "" : ",") + "\"" + name + "\": \"1\"";
+  }
+  manifest += "}}";
+  test_util::write_file("composer.json", manifest);
+  for (const Shell shell : {Shell::kBash, Shell::kZsh}) {
+    struct Ask {
+      const char* line;
+      std::size_t count;
+      const char* first;
+      const char* last;
+    };
+    for (const Ask& ask : {Ask{"composer update ", 5000, "v/n00000", "v/n04999"},
+                           Ask{"composer update v/n21", 1000, "v/n21000",
+                               "v/n21999"}}) {
+      SCOPED_TRACE(ask.line);
+      const std::string point = std::to_string(std::strlen(ask.line));
+      EngineRequest request;
+      request.shell = shell;
+      request.line = ask.line;
+      request.point = point.c_str();
+      const Result<EngineAnswer> answer = run_engine(request);
+      ASSERT_TRUE(answer.has_value()) << answer.error().message;
+      ASSERT_EQ(answer->lines.size(), ask.count);
+      EXPECT_EQ(answer->lines.front(), ask.first);
+      EXPECT_EQ(answer->lines.back(), ask.last);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tabrake
