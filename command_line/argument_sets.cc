@@ -35,9 +35,9 @@ constexpr ArgumentRule kArgumentRules[] = {
     {"suggests", "", NameKind::kInstalledAndRoot, false, 0},
     {"browse", "", NameKind::kInstalledAndRoot, false, 0},
     {"depends", "", NameKind::kInstalledAndRoot, true, 1},
-    {"require", "", NameKind::kAvailable, true, 0},
+    {"require", "", NameKind::kNewPackages, true, 0},
     {"prohibits", "", NameKind::kAvailable, true, 1},
-    {"create-project", "", NameKind::kAvailable, false, 1},
+    {"create-project", "", NameKind::kNewPackages, false, 1},
     {"archive", "", NameKind::kAvailable, false, 1},
     {"run-script", "", NameKind::kScripts, false, 1},
     {"help", "", NameKind::kCommands, false, 1},
@@ -55,8 +55,8 @@ constexpr OptionRule kOptionRules[] = {
     {"update", "with", NameKind::kInstalled, false},
     {"show", "ignore", NameKind::kInstalled, false},
     {"outdated", "ignore", NameKind::kInstalled, false},
-    {"init", "require", NameKind::kAvailable, true},
-    {"init", "require-dev", NameKind::kAvailable, true},
+    {"init", "require", NameKind::kNewPackages, true},
+    {"init", "require-dev", NameKind::kNewPackages, true},
 };
 
 bool given(const ComposerLine& line, std::string_view option) {

@@ -14,6 +14,7 @@ enum class NameKind : unsigned char {
   kInstalled,         // the installed (or locked) packages
   kInstalledAndRoot,  // the same, and the root package's own name
   kAvailable,         // packages from the repositories (Packagist)
+  kNewPackages,       // the same, less those composer.json requires
   kPlatform,          // platform packages only
   kScripts,           // the scripts of composer.json
   kCommands,          // commands, aliases and script commands

@@ -199,6 +199,9 @@ std::optional<ComposerLine> parse_composer_line(
   }
 
   ComposerLine result;
+  for (std::size_t k = 0; k < first; ++k) {
+    result.assignments.push_back(words[k].value);
+  }
   bool has_command = false;    // the command word has been read
   bool options_done = false;   // after "--"
   bool app_parse_ok = true;    // no unknown option before the command yet

@@ -33,6 +33,9 @@ enum class CursorRole : unsigned char {
 };
 
 struct ComposerLine {
+  // The NAME=value words before the command, which bash gives it as
+  // environment variables: after quote removal, in order.
+  std::vector<std::string> assignments;
   // The value of the first -d DIR, -dDIR, --working-dir DIR or
   // --working-dir=DIR, after quote removal; an unquoted leading "~" or
   // "~/" in a separate word is replaced with the home directory given.

@@ -146,15 +146,19 @@ std::vector<std::string> script_names(std::string_view span) {
   return names;
 }
 
-std::optional<std::string> config_vendor_dir(std::string_view span) {
-  std::optional<std::string> vendor_dir;
-  if (span.empty()) return vendor_dir;
+// Reads the settings of the "config" object `span` into `facts`.
+void read_config(std::string_view span, ManifestFacts& facts) {
+  if (span.empty()) return;
   SpanReader reader{JsonReader(span)};
   reader.members([&](const std::string& name) {
-    if (name != "vendor-dir") return false;
-    return reader.string_value(vendor_dir);
+    if (name == "vendor-dir") return reader.string_value(facts.vendor_dir);
+    if (name == "use-parent-dir") {
+      // The span is checked JSON: a value that starts with 'f' is false.
+      facts.parent_dir_refused =
+          !reader.reader.at_end() && reader.reader.peek() == 'f';
+    }
+    return false;
   });
-  return vendor_dir;
 }
 
 }  // namespace
@@ -165,7 +169,7 @@ ManifestFacts manifest_facts(const ComposerModules& record) {
   append_member_names(record.require_dev, facts.requirements);
   facts.name = string_fact(record.name_text);
   facts.scripts = script_names(record.scripts_text);
-  facts.vendor_dir = config_vendor_dir(record.config_text);
+  read_config(record.config_text, facts);
   return facts;
 }
 

@@ -1,6 +1,6 @@
 // What the completion engine needs from a project's manifest besides the
-// old mode's names: its requirements, its own name, its scripts and its
-// vendor directory.
+// old mode's names: its requirements, its own name, its scripts and the
+// settings of its "config" that the engine follows.
 #ifndef TABRAKE_COMPOSER_MANIFEST_FACTS_H_
 #define TABRAKE_COMPOSER_MANIFEST_FACTS_H_
 
@@ -27,6 +27,10 @@ struct ManifestFacts {
   // The "vendor-dir" member of the top-level "config" object, when it is a
   // string.
   std::optional<std::string> vendor_dir;
+  // True when the "use-parent-dir" member of the top-level "config" object
+  // is false: in Composer's own config.json, never to use the manifest of
+  // a parent folder.
+  bool parent_dir_refused = false;
 };
 
 // Returns the facts of the manifest text `text`, decoded by

@@ -72,6 +72,34 @@ TEST(ManifestFacts, FromTheTopLevelObject) {
   }
 }
 
+// Composer's own config.json may refuse the manifests of parent folders;
+// only a false value does.
+TEST(ManifestFacts, UseParentDir) {
+  struct Refusal {
+    std::string_view text;
+    bool refused;
+  };
+  constexpr Refusal kCases[] = {
+      {R"({"config": {"use-parent-dir": false}})", true},
+      {R"({"config": {"use-parent-dir": true}})", false},
+      {R"({"config": {"use-parent-dir": "prompt"}})", false},
+      {R"({"config": {"use-parent-dir": "false"}})", false},
+      {R"({"config": {"use-parent-dir": 0}})", false},
+      {R"({"config": {"use-parent-dir": false, "use-parent-dir": true}})",
+       false},
+      {R"({"config": {"use-parent-dir": true, "use-parent-dir": false}})",
+       true},
+      {R"({"use-parent-dir": false, "config": {}})", false},
+      {"{}", false},
+  };
+  for (const Refusal& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const Result<ManifestFacts> facts = read_manifest_facts(std::string(c.text));
+    ASSERT_TRUE(facts.has_value());
+    EXPECT_EQ(facts->parent_dir_refused, c.refused);
+  }
+}
+
 // The facts come with decode_manifest's own outcome, message and all.
 TEST(ManifestFacts, DecodingFailuresPassThrough) {
   constexpr Case kCases[] = {

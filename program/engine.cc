@@ -19,6 +19,7 @@
 #include "composer/manifest_facts.h"
 #include "composer/package_folders.h"
 #include "composer/package_names.h"
+#include "composer/parent_project.h"
 #include "composer/read_file.h"
 
 namespace tabrake {
@@ -120,27 +121,51 @@ void append(std::vector<std::string>& to, std::vector<std::string> from) {
             std::make_move_iterator(from.end()));
 }
 
-// Commands (with the project's script commands) that begin with `prefix`;
-// their aliases only when no command does.
+// Commands and the project's script commands, with the commands' aliases
+// where `with_aliases`, as Composer's own lists them.
 std::vector<std::string> command_names(std::span<const std::string> scripts,
-                                       std::string_view prefix) {
+                                       bool with_aliases) {
   std::vector<std::string> names;
   for (const Command& command : composer_commands()) {
-    if (command.name.starts_with(prefix)) names.emplace_back(command.name);
+    names.emplace_back(command.name);
+    if (!with_aliases) continue;
+    for (std::string_view alias : command.aliases) names.emplace_back(alias);
   }
   for (const std::string& script : scripts) {
-    if (is_script_name(script) && is_script_command(script) &&
-        std::string_view(script).starts_with(prefix)) {
+    if (is_script_name(script) && is_script_command(script)) {
       names.push_back(script);
     }
   }
-  if (!names.empty()) return names;
-  for (const Command& command : composer_commands()) {
-    for (std::string_view alias : command.aliases) {
-      if (alias.starts_with(prefix)) names.emplace_back(alias);
-    }
-  }
   return names;
+}
+
+// The commands after which Composer never takes a parent folder's
+// manifest (Application::doRun).
+constexpr std::string_view kOwnFolderCommands[] = {
+    "list",   "init",         "about",          "help",    "diagnose",
+    "global", "self-update",  "create-project", "outdated"};
+
+// Whether Composer, running the command of `line` in the working
+// directory, would look for the manifest in parent folders when the
+// working directory has none: only where it may ask (no -n, no
+// COMPOSER_NO_INTERACTION), and not for the commands above. The command
+// word under the cursor is to name a command that would.
+bool may_use_parent_project(const ComposerLine& line,
+                            const ComposerEnvironment& environment) {
+  const std::optional<std::string_view> no_interaction =
+      environment_value(environment, "COMPOSER_NO_INTERACTION");
+  if (no_interaction && !no_interaction->empty() && *no_interaction != "0") {
+    return false;
+  }
+  if (std::find(line.given_options.begin(), line.given_options.end(),
+                "no-interaction") != line.given_options.end()) {
+    return false;
+  }
+  if (line.role == CursorRole::kCommandName) return true;
+  if (line.state == CommandState::kNone) return false;
+  return line.state != CommandState::kKnown ||
+         std::find(std::begin(kOwnFolderCommands), std::end(kOwnFolderCommands),
+                   line.command_name) == std::end(kOwnFolderCommands);
 }
 
 // The long and short forms of `options`.
@@ -161,6 +186,12 @@ void add_option_names(std::span<const Option> options,
 bool given_already(const std::vector<std::string>& given,
                    std::string_view name) {
   return std::find(given.begin(), given.end(), name) != given.end();
+}
+
+void lower_ascii(std::string& name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
 }
 
 // Sorts `names` and drops repeats.
@@ -202,15 +233,28 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
   // scripts of that directory's manifest are commands of the second.
   std::optional<ComposerLine> parsed = parse_composer_line(command, home, {});
   if (!parsed) return answer;
+  // Variables set on the line are Composer's environment too (COMPOSER,
+  // COMPOSER_HOME, ...), over those of the shell.
+  ComposerEnvironment line_environment;
+  const ComposerEnvironment* environment = &request.environment;
+  if (!parsed->assignments.empty()) {
+    line_environment = request.environment;
+    line_environment.variables.insert(line_environment.variables.end(),
+                                      parsed->assignments.begin(),
+                                      parsed->assignments.end());
+    environment = &line_environment;
+  }
   std::string directory;
   if (parsed->global) {
-    std::optional<std::string> composer = composer_home(request.environment);
+    std::optional<std::string> composer = composer_home(*environment);
     if (!composer) return answer;
     directory = std::move(*composer);
   } else if (parsed->working_dir) {
     directory = *parsed->working_dir;
+  } else if (may_use_parent_project(*parsed, *environment)) {
+    directory = parent_project_dir(*environment).value_or("");
   }
-  Project project(request.environment, std::move(directory));
+  Project project(*environment, std::move(directory));
   if (!project.scripts().empty()) {
     parsed = parse_composer_line(command, home, project.scripts());
     if (!parsed) return answer;
@@ -240,7 +284,9 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
       answer.status = EngineStatus::kDirectories;
       return answer;
     case NameKind::kCommands:
-      names = command_names(project.scripts(), typed);
+      // help's argument takes the commands without their aliases.
+      names = command_names(project.scripts(),
+                            parsed->role == CursorRole::kCommandName);
       own_knows_more = true;
       packages = false;
       break;
@@ -264,14 +310,17 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
     case NameKind::kRootRequirements:
     case NameKind::kInstalled:
     case NameKind::kInstalledAndRoot:
-    case NameKind::kAvailable: {
+    case NameKind::kAvailable:
+    case NameKind::kNewPackages: {
       const Result<ManifestFacts>& facts = project.manifest();
+      const bool available = set.kind == NameKind::kAvailable ||
+                             set.kind == NameKind::kNewPackages;
       // A new project may require its first package; every other command
       // needs the manifest, as Composer does.
-      if (!facts && set.kind != NameKind::kAvailable) {
-        return std::unexpected(facts.error());
+      if (!facts && !available) return std::unexpected(facts.error());
+      if (facts && set.kind != NameKind::kNewPackages) {
+        names = facts->requirements;
       }
-      if (facts) names = facts->requirements;
       if (set.kind == NameKind::kRootRequirements) break;
       append(names, project.installed());
       if (set.kind == NameKind::kInstalledAndRoot && facts) {
@@ -284,7 +333,7 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
           append(names, vendor_package_names(*vendor));
         }
       }
-      if (set.kind == NameKind::kAvailable) {
+      if (available) {
         if (std::optional<std::string> cache = project.cache_directory()) {
           append(names, cached_package_names(*cache));
           if (request.shell == Shell::kZsh) {
@@ -308,15 +357,21 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
              !(set.platform && is_platform_name(name)) && name != kUnnamedRoot;
     });
     // Composer holds every package name in lower case, and so offers it.
-    for (std::string& name : names) {
-      for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-    }
+    for (std::string& name : names) lower_ascii(name);
   }
   std::erase_if(names, [&](const std::string& name) {
     return given_already(given, name);
   });
+  if (set.kind == NameKind::kNewPackages) {
+    // What composer.json requires already is no new requirement.
+    if (const Result<ManifestFacts>& facts = project.manifest()) {
+      std::vector<std::string> required = facts->requirements;
+      for (std::string& name : required) lower_ascii(name);
+      std::erase_if(names, [&](const std::string& name) {
+        return given_already(required, name);
+      });
+    }
+  }
   sort_unique(names);
 
   // The largest real project locks some 1,600 packages; a shell takes
@@ -330,10 +385,13 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
     if (names.size() > kMostCandidates) names.resize(kMostCandidates);
   }
 
-  const bool any_fits = std::any_of(
+  const std::size_t fitting = static_cast<std::size_t>(std::count_if(
       names.begin(), names.end(),
-      [&](const std::string& name) { return name.starts_with(typed); });
-  if (!any_fits && own_knows_more) return answer;
+      [&](const std::string& name) { return name.starts_with(typed); }));
+  if (fitting == 0 && own_knows_more) return answer;
+  // A search of the repositories may know more names with the same start:
+  // one local name alone would complete the word and never ask it.
+  if (fitting < 2 && set.kind == NameKind::kNewPackages) return answer;
   answer.status = EngineStatus::kCandidates;
   if (request.shell != Shell::kBash) {
     // zsh and fish match the names against the word themselves (with the

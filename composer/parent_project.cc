@@ -1,0 +1,73 @@
+#include "composer/parent_project.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string_view>
+
+#include "composer/manifest_facts.h"
+#include "composer/read_file.h"
+
+namespace tabrake {
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat status;
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+// PHP's dirname() of an absolute path without a trailing slash.
+std::string parent_of(const std::string& dir) {
+  const std::size_t slash = dir.rfind('/');
+  return slash == 0 || slash == std::string::npos ? "/" : dir.substr(0, slash);
+}
+
+// Whether Composer's own config.json says never to use a parent folder's
+// manifest. A config.json that cannot be read says nothing.
+bool parent_dir_refused(const ComposerEnvironment& environment) {
+  const std::optional<std::string> home = composer_home(environment);
+  if (!home) return false;
+  Result<std::string> text = read_manifest((*home + "/config.json").c_str());
+  if (!text) return false;
+  const Result<ManifestFacts> facts = read_manifest_facts(std::move(*text));
+  return facts && facts->parent_dir_refused;
+}
+
+// The user's home as Composer compares folders with it: the real path of
+// $HOME, else of "/"; nothing where that cannot be resolved.
+std::optional<std::string> real_home(const ComposerEnvironment& environment) {
+  std::optional<std::string_view> home = environment_value(environment, "HOME");
+  // PHP's `?:`: "" and "0" are false.
+  if (!home || home->empty() || *home == "0") {
+    home = environment_value(environment, "USERPROFILE");
+  }
+  if (!home || home->empty() || *home == "0") home = "/";
+  char resolved[PATH_MAX];
+  if (::realpath(std::string(*home).c_str(), resolved) == nullptr) {
+    return std::nullopt;
+  }
+  return std::string(resolved);
+}
+
+}  // namespace
+
+std::optional<std::string> parent_project_dir(
+    const ComposerEnvironment& environment) {
+  const std::string manifest = manifest_path(environment, "");
+  if (exists(manifest)) return std::nullopt;
+  char cwd[PATH_MAX];
+  if (::getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') {
+    return std::nullopt;
+  }
+  if (parent_dir_refused(environment)) return std::nullopt;
+  const std::optional<std::string> home = real_home(environment);
+  for (std::string dir = parent_of(cwd); parent_of(dir) != dir && dir != home;
+       dir = parent_of(dir)) {
+    if (exists(dir + "/" + manifest)) return dir;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tabrake

@@ -1,0 +1,27 @@
+// The project that a Composer command uses when the working directory holds
+// no manifest: Composer 2 then offers the manifest of the nearest parent
+// folder (Application::doRun, "use-parent-dir"), and runs in that folder.
+#ifndef TABRAKE_COMPOSER_PARENT_PROJECT_H_
+#define TABRAKE_COMPOSER_PARENT_PROJECT_H_
+
+#include <optional>
+#include <string>
+
+#include "composer/composer_paths.h"
+
+namespace tabrake {
+
+// Returns the nearest parent folder of the working directory (its physical
+// path, as getcwd gives it) that holds the manifest, named as
+// manifest_path names it ($COMPOSER or composer.json) and found in any
+// form a stat follows to. Returns nothing when the working directory holds
+// the manifest itself, when Composer's own config.json (in composer_home)
+// sets "use-parent-dir" to false, or when no folder up to the home holds
+// one. As Composer's search does, it stops below the root folder and at
+// the user's home ($HOME, else "/", resolved), looking in neither.
+std::optional<std::string> parent_project_dir(
+    const ComposerEnvironment& environment);
+
+}  // namespace tabrake
+
+#endif  // TABRAKE_COMPOSER_PARENT_PROJECT_H_
