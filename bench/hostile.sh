@@ -21,7 +21,7 @@ root=$PWD
 bash_file=$root/shells/bash/tabrake.bash
 [ -e "$bash_file" ] || bash_file=$root/shell/tabrake.bash
 zsh_dir=$root/shells/zsh
-[ -e "$zsh_dir/_tabrake_composer" ] || zsh_dir=$root/shell
+[ -e "$zsh_dir/_composer" ] || zsh_dir=$root/shell
 fish_dir=$root/shells/fish
 [ -e "$fish_dir/composer.fish" ] || fish_dir=$root/shell
 bash_completion=/usr/share/bash-completion/bash_completion
@@ -110,7 +110,7 @@ zsh_tab() {
 PS1='zsh-bench%# '
 LISTMAX=1000000
 zmodload zsh/datetime
-for d in \$fpath; do [[ -e \$d/_tabrake_composer ]] && fpath=(\${fpath:#\$d}); done
+for d in \$fpath; do [[ -e \$d/_tabrake_composer || "\$(<\$d/_composer)" == *__tabrake_composer_load* ]] && fpath=(\${fpath:#\$d}); done 2>/dev/null
 fpath=($zsh_dir \$fpath)
 autoload -Uz compinit && compinit -u -d '$rc/zcompdump'
 composer() { :; }

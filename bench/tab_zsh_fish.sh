@@ -12,8 +12,8 @@
 # from /proc/PID/stat) per Tab; the first Tabs, which load the completion
 # files, are left out.
 #
-# BEFORE=DIR adds a zsh row for the _tabrake_composer in DIR (another
-# version of it, say main's: `git show main:shells/zsh/_tabrake_composer`), in
+# BEFORE=DIR adds a zsh row for the zsh function file in DIR (another
+# version of it, say main's: `git show main:shells/zsh/_composer`), in
 # the same run.
 #
 #   TABRAKE=build/bench/tabrake TABS=100 bench/tab_zsh_fish.sh
@@ -23,7 +23,7 @@ source "$(dirname "$0")/common.sh"
 fish_dir=$PWD/shells/fish
 [ -e "$fish_dir/composer.fish" ] || fish_dir=$PWD/shell
 zsh_dir=$PWD/shells/zsh
-[ -e "$zsh_dir/_tabrake_composer" ] || zsh_dir=$PWD/shell
+[ -e "$zsh_dir/_composer" ] || zsh_dir=$PWD/shell
 # A real project with a lock (602 KB, 202 names), timed after the typical
 # one where it is present.
 lock=$(realpath -q "${LOCK:-../shared/realworld-lock/001}") || lock=
@@ -91,7 +91,7 @@ tabrake_alone() {
 
 # zsh_tab NAME FPATH_DIRS [touch]: the median wall ms of a Tab, as the
 # widget measured it, and the CPU ms of a Tab, with FPATH_DIRS before zsh's
-# own functions, and no _tabrake_composer installed on the machine among
+# own functions, and no zsh function of tabrake's installed on the machine among
 # them. With "touch", composer.json changes (its times) before every Tab.
 zsh_tab() {
   local rc=$dir/zsh-$1 start end
@@ -101,7 +101,7 @@ zsh_tab() {
 PS1='zsh-bench%# '
 LISTMAX=10000
 zmodload zsh/datetime
-for d in \$fpath; do [[ -e \$d/_tabrake_composer ]] && fpath=(\${fpath:#\$d}); done
+for d in \$fpath; do [[ -e \$d/_tabrake_composer || "\$(<\$d/_composer)" == *__tabrake_composer_load* ]] && fpath=(\${fpath:#\$d}); done 2>/dev/null
 fpath=($1 \$fpath)
 autoload -Uz compinit && compinit -u -d '$rc/zcompdump'
 composer() { :; }
@@ -181,10 +181,10 @@ fi
 read -r alone alone_cpu <<<"$(tabrake_alone)"
 echo "| (fish) | tabrake alone, one run | $alone (mean) | $alone_cpu | | |"
 echo "| zsh $(zsh --version | cut -d' ' -f2) | zsh's own _composer (vendor/ only) | $own (median) | $own_cpu | 1 | 1 |"
-echo "| | tabrake's _tabrake_composer | $ours (median) | $ours_cpu | $(ratio "$ours" "$own")x | $(ratio "$ours_cpu" "$own_cpu")x |"
+echo "| | tabrake's _composer | $ours (median) | $ours_cpu | $(ratio "$ours" "$own")x | $(ratio "$ours_cpu" "$own_cpu")x |"
 echo "| | the same, composer.json changed before each Tab | $changed (median) | $changed_cpu | $(ratio "$changed" "$own")x | $(ratio "$changed_cpu" "$own_cpu")x |"
 if [ -n "${BEFORE:-}" ]; then
-  echo "| | \`$BEFORE\`'s _tabrake_composer | $before (median) | $before_cpu | $(ratio "$before" "$own")x | $(ratio "$before_cpu" "$own_cpu")x |"
+  echo "| | \`$BEFORE\`'s _composer | $before (median) | $before_cpu | $(ratio "$before" "$own")x | $(ratio "$before_cpu" "$own_cpu")x |"
 fi
 
 if [ -e "$lock/composer.lock" ]; then
@@ -207,6 +207,6 @@ if [ -e "$lock/composer.lock" ]; then
   read -r ours ours_cpu <<<"$(zsh_tab lock-ours "$zsh_dir")"
   read -r changed changed_cpu <<<"$(zsh_tab lock-changed "$zsh_dir" touch)"
   echo "| zsh | zsh's own _composer (vendor/ only) | $own (median) | $own_cpu | 1 | 1 | |"
-  echo "| | tabrake's _tabrake_composer | $ours (median) | $ours_cpu | $(ratio "$ours" "$own")x | $(ratio "$ours_cpu" "$own_cpu")x | $(budget "$ours") |"
+  echo "| | tabrake's _composer | $ours (median) | $ours_cpu | $(ratio "$ours" "$own")x | $(ratio "$ours_cpu" "$own_cpu")x | $(budget "$ours") |"
   echo "| | the same, composer.json changed before each Tab | $changed (median) | $changed_cpu | $(ratio "$changed" "$own")x | $(ratio "$changed_cpu" "$own_cpu")x | $(budget "$changed") |"
 fi

@@ -41,11 +41,13 @@ struct BashKeystrokes {
   std::string words_alone = "";
 };
 
-// Composer's commands and the project's scripts, in bash's sorted order.
+// Composer's commands, their aliases and the project's scripts, in bash's
+// sorted order, as Composer's own lists them.
 std::vector<std::string> commands_and_scripts() {
   std::vector<std::string> names = {"lint", "test"};
   for (const Command& command : composer_commands()) {
     names.emplace_back(command.name);
+    for (std::string_view alias : command.aliases) names.emplace_back(alias);
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -55,7 +57,8 @@ const std::vector<BashKeystrokes>& keystrokes() {
   static const std::vector<BashKeystrokes> rows = {
       {"composer \t\t", "", commands_and_scripts()},
       // The command word is completed, never replaced by a package name.
-      {"composer up\t", "update"},
+      {"composer upd\t", "update"},
+      {"composer u\t\t", "", {"u", "update", "upgrade"}},
       {"composer update\tmon\t", "update|monolog/monolog"},
       {"composer update --no-\t\t",
        "",
@@ -135,6 +138,8 @@ class BashCompletionTest : public test_util::ComposerProjectTest {
                R"({"require": {"acme/big tool": "^1", "acme/big toy": "^1"},
                    "require-dev": {}})");
     make_dirs(root_ + "/bash-completion");
+    write_file(project_ + "/alt.json",
+               R"({"require": {"alt/one": "^1", "other/two": "^1"}})");
   }
 
   // Starts bash with bash-completion and tabrake's function. Composer's own
@@ -207,6 +212,78 @@ TEST_F(BashCompletionTest, GlobalWithoutComposerHome) {
   expect_default_home(*bash);
 }
 
+// COMPOSER names the manifest, and so the lock, as it does for Composer.
+TEST_F(BashCompletionTest, ComposerVariableNamesTheManifest) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  auto bash = start_completing(false, "export COMPOSER=alt.json\n");
+  ASSERT_NE(bash, nullptr);
+  EXPECT_EQ(bash_listed(shown_after(*bash, "composer remove \t\t")),
+            (std::vector<std::string>{"alt/one", "other/two"}));
+}
+
+// A subfolder of the project: Composer takes the parent's manifest, and so
+// does the completion, scripts and all.
+TEST_F(BashCompletionTest, SubfolderTakesTheParentsManifest) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  make_dirs(project_ + "/src/deep");
+  auto bash = start_completing(false, "cd src/deep\n");
+  ASSERT_NE(bash, nullptr);
+  EXPECT_EQ(words_after(*bash, "composer update sym\t"),
+            "update|symfony/console");
+  EXPECT_EQ(words_after(*bash, "composer te\t"), "test");
+}
+
+// require offers no name that composer.json requires already, and where
+// fewer than two local names fit, Composer's own searches the repositories:
+// here a local "package" repository in place of Packagist.
+TEST_F(BashCompletionTest, RequireLeavesTheSearchToComposersOwn) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (!composer_installed()) GTEST_SKIP() << missing("composer");
+  make_dirs(root_ + "/packages");
+  write_file(root_ + "/packages/composer.json", R"({
+    "repositories": [{"packagist.org": false}, {"type": "package", "package": [
+      {"name": "symfony/console", "version": "6.0.0"},
+      {"name": "symfony/string", "version": "6.0.0"},
+      {"name": "symfony/process", "version": "6.0.0"},
+      {"name": "symfony/polyfill-mbstring", "version": "1.0.0"},
+      {"name": "symfony/service-contracts", "version": "3.0.0"}]}],
+    "require": {"symfony/console": "^6"}})");
+  auto bash = start_completing(true, "cd ../packages\n");
+  ASSERT_NE(bash, nullptr);
+  EXPECT_EQ(bash_listed(shown_after(*bash, "composer require symfony/\t\t")),
+            (std::vector<std::string>{
+                "symfony/console", "symfony/polyfill-mbstring",
+                "symfony/process", "symfony/service-contracts",
+                "symfony/string"}));
+}
+
+// tabrake removed under an open session: Composer's own answers, with no
+// word over the prompt.
+TEST_F(BashCompletionTest, RemovedUnderAnOpenSession) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (!composer_installed()) GTEST_SKIP() << missing("composer");
+  const std::string bin = root_ + "/installed";
+  make_dirs(bin);
+  write_file(bin + "/tabrake", read_file(TABRAKE_BINARY));
+  ASSERT_EQ(chmod((bin + "/tabrake").c_str(), 0755), 0);
+  auto bash = start_bash(
+      kComposerFunction + "source " + kBashCompletion + "\nsource '" +
+          TABRAKE_SOURCE_DIR + "/shells/bash/tabrake.bash'\n" +
+          "command_not_found_handle() { echo NOT-FOUND-HANDLER; }\n",
+      bin,
+      {"COMPOSER_HOME=" + root_ + "/composer-home",
+       "BASH_COMPLETION_COMPAT_DIR=" + root_ + "/empty",
+       "COMPOSER_ALLOW_SUPERUSER=1"});
+  ASSERT_NE(bash, nullptr);
+  EXPECT_EQ(words_after(*bash, "composer update sym\t"),
+            "update|symfony/console");
+  ASSERT_EQ(unlink((bin + "/tabrake").c_str()), 0);
+  const std::string shown = shown_after(*bash, "composer upd\t");
+  EXPECT_EQ(shown.find("NOT-FOUND"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("tabrake"), std::string::npos) << shown;
+  EXPECT_EQ(words_after(*bash, "composer upd\t"), "update");
+}
+
 // Installed from source: into /usr, the loader goes to bash-completion's
 // compatibility directory; under /usr/local, where bash-completion's
 // on-demand loader looks before /usr/share, and it still hands over to
@@ -239,7 +316,7 @@ TEST_F(BashCompletionTest, InstalledFromSource) {
   // composer.phar first: its file loads the function for both commands.
   EXPECT_EQ(words_after(*bash, "composer.phar update mon\t"),
             "update|monolog/monolog");
-  EXPECT_EQ(words_after(*bash, "composer up\t"), "update");
+  EXPECT_EQ(words_after(*bash, "composer upd\t"), "update");
   if (composer_installed()) {
     EXPECT_EQ(bash_listed(shown_after(*bash, "composer run-script \t\t")),
               (std::vector<std::string>{"lint", "test"}));

@@ -40,7 +40,7 @@ const std::vector<Keystrokes> kKeystrokes = {
      "-d|../lockfile|update|symfony/polyfill-mbstring"},
     // A broken lock file: the manifest's names still come.
     {"composer -d ../broken-lock update \t", "-d|../broken-lock|update|acme/solid"},
-    // require: the packages Composer has cached.
+    // require: the packages Composer has cached, two here that fit.
     {"composer require acme/ro\t", "require|acme/rocket"},
     // Scripts, from composer.json.
     {"composer run-script \t", "", {"lint", "test"}},
@@ -98,6 +98,7 @@ void ComposerProjectTest::SetUp() {
   std::string repo = root_ + "/cache/repo/https---repo.packagist.org";
   make_dirs(repo);
   write_file(repo + "/provider-acme~rocket.json", "{}");
+  write_file(repo + "/provider-acme~rocket-fuel.json", "{}");
 }
 
 std::string ComposerProjectTest::cache_dir() const {

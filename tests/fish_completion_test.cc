@@ -23,12 +23,13 @@ using test_util::write_file;
 constexpr const char* kOwnComposer = "/usr/share/fish/completions/composer.fish";
 
 // What fish's own completions do beyond the common table, and require,
-// where fish's own offers no names.
+// where a name composer.json requires is no new one and fish's own offers
+// none.
 const std::vector<Keystrokes> kFishKeystrokes = {
     {"composer \t", "", {"(Short", "information", "about", "Composer)"}},
-    {"composer up\t", "update"},
+    {"composer upd\t", "update"},
     {"composer update --no-\t", "", {"--no-autoloader"}},
-    {"composer require ex\t", "require|ext-json"},
+    {"composer require ex\t", "require|ex"},
 };
 
 class FishCompletionTest : public test_util::ComposerProjectTest {
@@ -103,6 +104,44 @@ TEST_F(FishCompletionTest, NothingShownWhenTabrakeAborts) {
   }
   EXPECT_NE(shown_after(*fish, "sh -c 'kill -ABRT $$'\r").find("SIGABRT"),
             std::string::npos);
+}
+
+// tabrake removed under an open session, before the first Tab and after
+// it: fish's own completion answers, with no word over the prompt.
+TEST_F(FishCompletionTest, RemovedUnderAnOpenSession) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  for (const bool tab_first : {false, true}) {
+    SCOPED_TRACE(tab_first ? "after a Tab" : "before any Tab");
+    const std::string installed = root_ + (tab_first ? "/after" : "/before");
+    make_dirs(installed + "/bin");
+    make_dirs(installed + "/completions");
+    test_util::write_file(installed + "/bin/tabrake",
+                          test_util::read_file(TABRAKE_BINARY));
+    ASSERT_EQ(chmod((installed + "/bin/tabrake").c_str(), 0755), 0);
+    for (const char* file : {"/composer.fish", "/composer.phar.fish"}) {
+      test_util::write_file(installed + "/completions" + file,
+                            test_util::read_file(std::string(TABRAKE_SOURCE_DIR) +
+                                                 "/shells/fish" + file));
+    }
+    auto fish = start_completing(
+        "'" + installed + "/completions'",
+        "set -gx PATH '" + installed + "/bin' (string match -v -- '" +
+            test_util::directory_of(TABRAKE_BINARY) + "' $PATH)\n");
+    ASSERT_NE(fish, nullptr);
+    if (tab_first) {
+      EXPECT_EQ(words_after(*fish, "composer update sym\t"),
+                "update|symfony/console");
+    }
+    ASSERT_EQ(unlink((installed + "/bin/tabrake").c_str()), 0);
+    for (const char* file : {"/composer.fish", "/composer.phar.fish"}) {
+      ASSERT_EQ(unlink((installed + "/completions" + file).c_str()), 0);
+    }
+    const std::string shown = shown_after(*fish, "composer update --no-d\t");
+    EXPECT_EQ(shown.find("nknown command"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("tabrake"), std::string::npos) << shown;
+    EXPECT_EQ(words_after(*fish, "composer update --no-d\t"),
+              "update|--no-dev");
+  }
 }
 
 // A config.fish that sources the snippet, with only fish's own completions

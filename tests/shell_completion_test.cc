@@ -106,7 +106,7 @@ TEST_F(ShellCompletionTest, DebianPackageWorksUnpacked) {
            "usr/share/tabrake/tabrake.zsh",
            "usr/share/tabrake/tabrake.fish",
            "etc/bash_completion.d/tabrake",
-           "usr/share/zsh/vendor-completions/_tabrake_composer",
+           "usr/share/zsh/vendor-completions/_composer",
            "usr/share/fish/vendor_completions.d/composer.fish",
            "usr/share/fish/vendor_completions.d/composer.phar.fish",
        }) {

@@ -179,6 +179,42 @@ TEST_F(ZshCountingTest, RunsOncePerTabWithSeveralMatchers) {
                       "-d|../empty|update|qqqq", 4}});
 }
 
+// tabrake removed under an open session, before the first Tab and after
+// it: zsh's own _composer answers, with no word over the prompt. The
+// session loads compinit's dump, as every shell does but the one that
+// writes it (which fixes where each function file is, zsh's own too).
+TEST_F(ZshCompletionTest, RemovedUnderAnOpenSession) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  for (const bool tab_first : {false, true}) {
+    SCOPED_TRACE(tab_first ? "after a Tab" : "before any Tab");
+    const std::string installed =
+        root_ + (tab_first ? "/after" : "/before");
+    make_dirs(installed + "/bin");
+    make_dirs(installed + "/functions");
+    write_file(installed + "/bin/tabrake", read_file(TABRAKE_BINARY));
+    ASSERT_EQ(chmod((installed + "/bin/tabrake").c_str(), 0755), 0);
+    write_file(installed + "/functions/_composer",
+               read_file(std::string(TABRAKE_SOURCE_DIR) + "/shells/zsh/_composer"));
+    const std::string setup =
+        "path=('" + installed + "/bin' ${path:#" +
+        test_util::directory_of(TABRAKE_BINARY) + "})\n"
+        "fpath=('" + installed + "/functions' $fpath)\n" + compinit();
+    unlink((root_ + "/zcompdump").c_str());
+    ASSERT_NE(start_completing(setup), nullptr);
+    auto zsh = start_completing(setup);
+    ASSERT_NE(zsh, nullptr);
+    if (tab_first) {
+      EXPECT_EQ(words_after(*zsh, "composer update sym\t"),
+                "update|symfony/console");
+    }
+    ASSERT_EQ(unlink((installed + "/bin/tabrake").c_str()), 0);
+    ASSERT_EQ(unlink((installed + "/functions/_composer").c_str()), 0);
+    const std::string shown = shown_after(*zsh, "composer update --no-d\t");
+    EXPECT_EQ(shown.find("not found"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("--no-dev"), std::string::npos) << shown;
+  }
+}
+
 // A ~/.zshrc that sources the snippet, with compinit run first or not.
 TEST_F(ZshCompletionTest, SourcedSnippet) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
@@ -200,7 +236,7 @@ TEST_F(ZshCompletionTest, InstalledWhereCompinitFindsIt) {
   std::string destdir = install("/usr");
   struct stat status;
   EXPECT_EQ(stat((destdir + "/usr/local/share/zsh/site-functions/"
-                            "_tabrake_composer").c_str(), &status), 0);
+                            "_composer").c_str(), &status), 0);
   auto zsh = start_completing("fpath=('" + destdir +
                               "/usr/share/zsh/vendor-completions' $fpath)\n" +
                               compinit());

@@ -92,6 +92,12 @@ _tabrake_composer() {
   # its value from outliving the Tab.
   local IFS=$' \t\n' out status
   COMPREPLY=()
+  # tabrake removed under an open session: Composer's own, quietly, and no
+  # command-not-found handler on every Tab.
+  if ! command -v tabrake &>/dev/null; then
+    _tabrake_own_reply "$@"
+    return 0
+  fi
   # COMP_WORDBREAKS says where readline's replacement starts, and COMP_TYPE
   # whether it keeps an opening quote; the braces keep any word of bash's
   # about the output off the prompt.

@@ -72,9 +72,15 @@ function __tabrake_composer_answers
     set -l request $PWD\n$point\n$line
     if test "$request" != "$__tabrake_composer_request"
         set -g __tabrake_composer_request $request
-        set -g __tabrake_composer_names (TABRAKE_SHELL=fish COMP_LINE=$line \
-            COMP_POINT=$point command tabrake 2>/dev/null)
-        set -g __tabrake_composer_status $status
+        # A tabrake removed under an open session: fish's own helpers
+        # answer, and no command-not-found message on every Tab.
+        set -g __tabrake_composer_names
+        set -g __tabrake_composer_status 127
+        if command -q tabrake
+            set -g __tabrake_composer_names (TABRAKE_SHELL=fish COMP_LINE=$line \
+                COMP_POINT=$point command tabrake 2>/dev/null)
+            set -g __tabrake_composer_status $status
+        end
     end
     # 1: the project's files cannot be read or decoded. fish's own helpers
     # would read them too, and on a file without end (a link to
