@@ -64,6 +64,13 @@ target_sources(tabrake_cli_tests PRIVATE tests/composer_project.cc)
 target_compile_definitions(tabrake_cli_tests PRIVATE
   TABRAKE_CMAKE="${CMAKE_COMMAND}")
 
+# Install and uninstall from source. The install notes its files and
+# folders in the build directory, which the tests that install share.
+add_test(NAME SourceUninstallRemovesWhatItCreated
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/uninstall_test.sh ${CMAKE_COMMAND}
+    ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+set_tests_properties(SourceUninstallRemovesWhatItCreated PROPERTIES RUN_SERIAL TRUE)
+
 # The differential test of the decoder: a second decoder in Python decodes
 # thousands of generated texts, and decode_batch decodes the same texts with
 # decode_manifest in one process; the two outputs must agree byte for byte.
