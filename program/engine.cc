@@ -183,6 +183,42 @@ void add_option_names(std::span<const Option> options,
   }
 }
 
+// Composer's own description of the command or option `name` (as
+// `composer list` gives it), for fish, which shows it after a tab. A
+// script command has Composer's words for one; an unknown name none.
+std::string description(std::string_view name, NameKind kind,
+                        const Command* command) {
+  std::string_view text;
+  if (kind == NameKind::kCommands) {
+    if (const Command* found = find_command(name)) {
+      text = found->description;
+    } else {
+      return "Runs the " + std::string(name) +
+             " script as defined in composer.json";
+    }
+  } else if (name.starts_with("--")) {
+    const Option* option = nullptr;
+    if (command != nullptr) {
+      option = find_long_option(command->options, name.substr(2));
+    }
+    if (option == nullptr) {
+      option = find_long_option(global_options(), name.substr(2));
+    }
+    if (option != nullptr) text = option->description;
+  } else if (name.size() >= 2) {
+    const Option* option = nullptr;
+    if (command != nullptr) option = find_short_option(command->options, name[1]);
+    if (option == nullptr) option = find_short_option(global_options(), name[1]);
+    if (option != nullptr) text = option->description;
+  }
+  std::string out(text);
+  // One line, with no tab: fish reads the first tab as the start of it.
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < ' ') c = ' ';
+  }
+  return out;
+}
+
 bool given_already(const std::vector<std::string>& given,
                    std::string_view name) {
   return std::find(given.begin(), given.end(), name) != given.end();
@@ -397,6 +433,13 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
     // zsh and fish match the names against the word themselves (with the
     // user's matchers), and quote what they insert.
     answer.lines = std::move(names);
+    if (request.shell == Shell::kFish &&
+        (set.kind == NameKind::kCommands || set.kind == NameKind::kOptions)) {
+      for (std::string& line : answer.lines) {
+        const std::string text = description(line, set.kind, parsed->command);
+        if (!text.empty()) line += '\t' + text;
+      }
+    }
     return answer;
   }
   // bash inserts each line in place of the text after `lead`, as it stands.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -537,6 +538,41 @@ TEST_F(EngineTest, Answers) {
     SCOPED_TRACE(testing::Message() << c.what << ": " << c.line);
     const std::string dir = dir_->path() + "/case" + std::to_string(n++);
     EXPECT_EQ(run_case(c, dir), c.want);
+  }
+}
+
+// fish shows a description after a tab: Composer's own, from the command
+// table, for commands, aliases, script commands and options; none for
+// package names.
+TEST_F(EngineTest, FishDescriptions) {
+  test_util::write_file("composer.json",
+                        R"({"require": {"a/b": "1"}, "scripts": {"abo": "x"}})");
+  struct Ask {
+    const char* line;
+    const char* wanted;
+  };
+  for (const Ask& ask : {
+           Ask{"composer ab", "about\tShows a short information about Composer"},
+           Ask{"composer ab", "abo\tRuns the abo script as defined in composer.json"},
+           Ask{"composer u", "upgrade\tUpdates your dependencies to the latest "
+                             "version according to composer.json, and updates "
+                             "the composer.lock file"},
+           Ask{"composer update --no-de",
+               "--no-dev\tDisables installation of require-dev packages."},
+           Ask{"composer update -", "-n\tDo not ask any interactive question"},
+           Ask{"composer remove ", "a/b"},
+       }) {
+    SCOPED_TRACE(ask.line);
+    const std::string point = std::to_string(std::strlen(ask.line));
+    EngineRequest request;
+    request.shell = Shell::kFish;
+    request.line = ask.line;
+    request.point = point.c_str();
+    const Result<EngineAnswer> answer = run_engine(request);
+    ASSERT_TRUE(answer.has_value()) << answer.error().message;
+    EXPECT_NE(std::find(answer->lines.begin(), answer->lines.end(),
+                        std::string(ask.wanted)),
+              answer->lines.end());
   }
 }
 

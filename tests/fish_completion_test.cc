@@ -26,7 +26,9 @@ constexpr const char* kOwnComposer = "/usr/share/fish/completions/composer.fish"
 // where a name composer.json requires is no new one and fish's own offers
 // none.
 const std::vector<Keystrokes> kFishKeystrokes = {
-    {"composer \t", "", {"(Short", "information", "about", "Composer)"}},
+    // Composer's own descriptions, from the command table.
+    {"composer \t", "", {"(Shows", "short", "information", "about", "Composer)"}},
+    {"composer bu\t", "bump"},
     {"composer upd\t", "update"},
     {"composer update --no-\t", "", {"--no-autoloader"}},
     {"composer require ex\t", "require|ex"},

@@ -14,13 +14,6 @@
 # Where tabrake says the word is not its own, or fails, fish's own helpers
 # answer as they did.
 
-# Registered before fish's own, so that fish's own entries, which it reads
-# later and tries first, keep their descriptions where both offer a word
-# (commands, options). Where tabrake answers, no files; elsewhere fish's own
-# helpers answer, and files are offered where fish's own offers them.
-complete -c composer -f -n __tabrake_composer_answers -a '$__tabrake_composer_names'
-complete -c composer -n 'not __tabrake_composer_answers' -a '(__tabrake_composer_own_reply)'
-
 # fish's own completion for composer: the next composer.fish along the path,
 # or fish's own directory's when this file is not on the path.
 set -l self (status current-filename)
@@ -40,6 +33,15 @@ end
 if set -q own[1]
     source $own
 end
+
+# Registered after fish's own, whose entries fish then tries later: where
+# both offer a word, tabrake's description wins, Composer's own from the
+# command table (fish's list lacks commands such as bump and its texts
+# date from older Composers). Where tabrake answers, no files; elsewhere
+# fish's own helpers answer, and files are offered where fish's own offers
+# them.
+complete -c composer -f -n __tabrake_composer_answers -a '$__tabrake_composer_names'
+complete -c composer -n 'not __tabrake_composer_answers' -a '(__tabrake_composer_own_reply)'
 
 # fish's own package and script helpers become the fallback for a Tab that
 # tabrake does not answer; under their own names they answer nothing, since
