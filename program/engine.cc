@@ -184,8 +184,8 @@ void add_option_names(std::span<const Option> options,
 }
 
 // Composer's own description of the command or option `name` (as
-// `composer list` gives it), for fish, which shows it after a tab. A
-// script command has Composer's words for one; an unknown name none.
+// `composer list` gives it), which zsh and fish show beside it. A script
+// command has Composer's words for one; an unknown name none.
 std::string description(std::string_view name, NameKind kind,
                         const Command* command) {
   std::string_view text;
@@ -212,7 +212,7 @@ std::string description(std::string_view name, NameKind kind,
     if (option != nullptr) text = option->description;
   }
   std::string out(text);
-  // One line, with no tab: fish reads the first tab as the start of it.
+  // One line, with no tab: the shells read the first tab as its start.
   for (char& c : out) {
     if (static_cast<unsigned char>(c) < ' ') c = ' ';
   }
@@ -433,8 +433,8 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
     // zsh and fish match the names against the word themselves (with the
     // user's matchers), and quote what they insert.
     answer.lines = std::move(names);
-    if (request.shell == Shell::kFish &&
-        (set.kind == NameKind::kCommands || set.kind == NameKind::kOptions)) {
+    // Both show a description beside a command or option.
+    if (set.kind == NameKind::kCommands || set.kind == NameKind::kOptions) {
       for (std::string& line : answer.lines) {
         const std::string text = description(line, set.kind, parsed->command);
         if (!text.empty()) line += '\t' + text;

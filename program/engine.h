@@ -49,7 +49,8 @@ struct EngineAnswer {
   // One candidate a line, without the line feed. bash: the text to insert
   // in place of what readline completes, quoted for where it goes; zsh and
   // fish: the names themselves, every one of the set (the shell matches
-  // them against the word and quotes them).
+  // them against the word and quotes them), a command or option followed
+  // by a tab and Composer's own description of it.
   std::vector<std::string> lines;
 };
 

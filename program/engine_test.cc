@@ -541,10 +541,10 @@ TEST_F(EngineTest, Answers) {
   }
 }
 
-// fish shows a description after a tab: Composer's own, from the command
-// table, for commands, aliases, script commands and options; none for
-// package names.
-TEST_F(EngineTest, FishDescriptions) {
+// zsh and fish show a description beside a command or option: Composer's
+// own, from the command table, after a tab, for commands, aliases, script
+// commands and options; none for package names.
+TEST_F(EngineTest, Descriptions) {
   test_util::write_file("composer.json",
                         R"({"require": {"a/b": "1"}, "scripts": {"abo": "x"}})");
   struct Ask {
@@ -562,17 +562,20 @@ TEST_F(EngineTest, FishDescriptions) {
            Ask{"composer update -", "-n\tDo not ask any interactive question"},
            Ask{"composer remove ", "a/b"},
        }) {
-    SCOPED_TRACE(ask.line);
-    const std::string point = std::to_string(std::strlen(ask.line));
-    EngineRequest request;
-    request.shell = Shell::kFish;
-    request.line = ask.line;
-    request.point = point.c_str();
-    const Result<EngineAnswer> answer = run_engine(request);
-    ASSERT_TRUE(answer.has_value()) << answer.error().message;
-    EXPECT_NE(std::find(answer->lines.begin(), answer->lines.end(),
-                        std::string(ask.wanted)),
-              answer->lines.end());
+    for (const Shell shell : {Shell::kZsh, Shell::kFish}) {
+      SCOPED_TRACE(testing::Message() << ask.line << " in shell "
+                                      << static_cast<int>(shell));
+      const std::string point = std::to_string(std::strlen(ask.line));
+      EngineRequest request;
+      request.shell = shell;
+      request.line = ask.line;
+      request.point = point.c_str();
+      const Result<EngineAnswer> answer = run_engine(request);
+      ASSERT_TRUE(answer.has_value()) << answer.error().message;
+      EXPECT_NE(std::find(answer->lines.begin(), answer->lines.end(),
+                          std::string(ask.wanted)),
+                answer->lines.end());
+    }
   }
 }
 

@@ -27,9 +27,11 @@ constexpr const char* kOwnComposer =
 
 // What zsh's own _composer does beyond the common table.
 const std::vector<Keystrokes> kZshKeystrokes = {
+    // Composer's own commands and descriptions, from tabrake's table.
     {"composer \t",
      "",
-     {"update", "u", "upgrade", "--", "packages", "composer.lock"}},
+     {"update", "u", "upgrade", "--", "dependencies", "composer.lock", "bump",
+      "Increases"}},
     {"composer up\t", "", {"update", "upgrade"}},
     {"composer update --no-\t", "", {"--no-autoload"}},
     // The first Tab inserts "php", the second lists.
