@@ -138,8 +138,6 @@ class BashCompletionTest : public test_util::ComposerProjectTest {
                R"({"require": {"acme/big tool": "^1", "acme/big toy": "^1"},
                    "require-dev": {}})");
     make_dirs(root_ + "/bash-completion");
-    write_file(project_ + "/alt.json",
-               R"({"require": {"alt/one": "^1", "other/two": "^1"}})");
   }
 
   // Starts bash with bash-completion and tabrake's function. Composer's own
@@ -225,7 +223,6 @@ TEST_F(BashCompletionTest, ComposerVariableNamesTheManifest) {
 // does the completion, scripts and all.
 TEST_F(BashCompletionTest, SubfolderTakesTheParentsManifest) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
-  make_dirs(project_ + "/src/deep");
   auto bash = start_completing(false, "cd src/deep\n");
   ASSERT_NE(bash, nullptr);
   EXPECT_EQ(words_after(*bash, "composer update sym\t"),

@@ -95,6 +95,11 @@ void ComposerProjectTest::SetUp() {
   write_file(root_ + "/broken-lock/composer.json",
              R"({"require": {"acme/solid": "^1"}})");
   write_file(root_ + "/broken-lock/composer.lock", "{\"packages\": [");
+  // COMPOSER=alt.json names another manifest; src/deep is a subfolder
+  // without one.
+  write_file(project_ + "/alt.json",
+             R"({"require": {"alt/one": "^1", "other/two": "^1"}})");
+  make_dirs(project_ + "/src/deep");
   std::string repo = root_ + "/cache/repo/https---repo.packagist.org";
   make_dirs(repo);
   write_file(repo + "/provider-acme~rocket.json", "{}");

@@ -146,6 +146,21 @@ TEST_F(FishCompletionTest, RemovedUnderAnOpenSession) {
   }
 }
 
+// A subfolder takes the parent's manifest, as Composer does; COMPOSER
+// names another one.
+TEST_F(FishCompletionTest, SubfolderAndComposerVariable) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  auto fish = start_completing(kShellDir, "cd src/deep\n");
+  ASSERT_NE(fish, nullptr);
+  expect_keystrokes(*fish,
+                    {{"composer update sym\t", "update|symfony/console"},
+                     {"composer run-script \t", "", {"lint", "test"}}},
+                    "fish-test>");
+  fish = start_completing(kShellDir, "set -gx COMPOSER alt.json\n");
+  ASSERT_NE(fish, nullptr);
+  EXPECT_EQ(words_after(*fish, "composer remove al\t"), "remove|alt/one");
+}
+
 // A config.fish that sources the snippet, with only fish's own completions
 // on the path.
 TEST_F(FishCompletionTest, SourcedSnippet) {

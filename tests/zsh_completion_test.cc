@@ -217,6 +217,23 @@ TEST_F(ZshCompletionTest, RemovedUnderAnOpenSession) {
   }
 }
 
+// A subfolder takes the parent's manifest, as Composer does; COMPOSER
+// names another one.
+TEST_F(ZshCompletionTest, SubfolderAndComposerVariable) {
+  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  const std::string setup = "fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
+                            "/shells/zsh' $fpath)\n" + compinit();
+  auto zsh = start_completing(setup + "cd src/deep\n");
+  ASSERT_NE(zsh, nullptr);
+  expect_keystrokes(*zsh,
+                    {{"composer update sym\t", "update|symfony/console"},
+                     {"composer run-script \t", "", {"lint", "test"}}},
+                    "zsh-test");
+  zsh = start_completing(setup + "export COMPOSER=alt.json\n");
+  ASSERT_NE(zsh, nullptr);
+  EXPECT_EQ(words_after(*zsh, "composer remove al\t"), "remove|alt/one");
+}
+
 // A ~/.zshrc that sources the snippet, with compinit run first or not.
 TEST_F(ZshCompletionTest, SourcedSnippet) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
