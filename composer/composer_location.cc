@@ -1,11 +1,9 @@
 #include "composer/composer_location.h"
 
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -34,33 +32,24 @@ Result<std::string> working_directory() {
   }
 }
 
-// The entry's name as it stands in the directory, then "/composer.json".
-// Names that are not UTF-8 keep their bytes, so the path still names a file
-// inside that entry.
-std::string candidate_path(std::string_view name) {
-  std::string path;
+// Makes `path` the entry's name as it stands in the directory, then
+// "/composer.json". Names that are not UTF-8 keep their bytes, so the path
+// still names a file inside that entry.
+void set_candidate_path(std::string& path, std::string_view name) {
   path.reserve(name.size() + kManifestSuffix.size());
-  path += name;
+  path.assign(name);
   path += kManifestSuffix;
-  return path;
 }
 
 // True when the candidate path of `name`, resolved against the working
 // directory and following links, is a regular file.
-bool is_candidate(const std::string& name) {
+bool is_candidate(std::string_view name) {
+  // Each thread of the search keeps its path between tests, so that once
+  // it is long enough a test allocates nothing.
+  thread_local std::string path;
+  set_candidate_path(path, name);
   struct stat status;
-  // A name is at most NAME_MAX bytes, so the path fits on the stack and the
-  // test allocates nothing.
-  char path[NAME_MAX + kManifestSuffix.size() + 1];
-  if (name.size() > NAME_MAX) {
-    return stat(candidate_path(name).c_str(), &status) == 0 &&
-           S_ISREG(status.st_mode);
-  }
-  std::memcpy(path, name.data(), name.size());
-  std::memcpy(path + name.size(), kManifestSuffix.data(),
-              kManifestSuffix.size());
-  path[name.size() + kManifestSuffix.size()] = '\0';
-  return stat(path, &status) == 0 && S_ISREG(status.st_mode);
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 std::unexpected<Error> not_found() {
@@ -94,7 +83,9 @@ Result<std::string> get_composer_location() {
   std::optional<std::string> match =
       WorkerPool::process_pool().find_any(next_name, test);
   if (!match) return not_found();
-  return candidate_path(*match);
+  std::string path;
+  set_candidate_path(path, *match);
+  return path;
 }
 
 }  // namespace tabrake

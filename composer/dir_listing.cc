@@ -11,17 +11,6 @@
 
 namespace tabrake {
 
-namespace {
-
-FileType type_of_mode(mode_t mode) {
-  if (S_ISDIR(mode)) return FileType::kDirectory;
-  if (S_ISREG(mode)) return FileType::kRegular;
-  if (S_ISLNK(mode)) return FileType::kSymlink;
-  return FileType::kOther;
-}
-
-}  // namespace
-
 std::string_view last_component(std::string_view path) {
   std::size_t end = path.find_last_not_of('/');
   if (end == std::string_view::npos) return path;
@@ -50,8 +39,7 @@ std::optional<ListingItem> DirListing::next() {
       }
       root_is_dir_ = S_ISDIR(status.st_mode);
       state_ = State::kRootYielded;
-      return DirEntry{std::string(last_component(root_)),
-                      type_of_mode(status.st_mode)};
+      return DirEntry{std::string(last_component(root_))};
     }
     case State::kRootYielded: {
       if (!root_is_dir_) {
@@ -98,32 +86,7 @@ std::optional<ListingItem> DirListing::next_entry() {
     }
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    FileType type;
-    switch (entry->d_type) {
-      case DT_DIR:
-        type = FileType::kDirectory;
-        break;
-      case DT_REG:
-        type = FileType::kRegular;
-        break;
-      case DT_LNK:
-        type = FileType::kSymlink;
-        break;
-      case DT_UNKNOWN: {
-        // Some file systems leave the type out of the listing.
-        struct stat status;
-        if (fstatat(dirfd(dir_), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) !=
-            0) {
-          return ListingItem(std::unexpect, ListingError{errno});
-        }
-        type = type_of_mode(status.st_mode);
-        break;
-      }
-      default:
-        type = FileType::kOther;
-        break;
-    }
-    return DirEntry{std::string(name), type};
+    return DirEntry{std::string(name)};
   }
 }
 

@@ -1,6 +1,5 @@
 // The listing that the manifest search walks: a root, then the root's own
-// entries one level down, each with its own file type, and the rule that
-// hides entries from the search.
+// entries one level down, and the rule that hides entries from the search.
 #ifndef TABRAKE_COMPOSER_DIR_LISTING_H_
 #define TABRAKE_COMPOSER_DIR_LISTING_H_
 
@@ -13,14 +12,11 @@
 
 namespace tabrake {
 
-// The type of an entry itself; a symbolic link is never followed.
-enum class FileType { kDirectory, kRegular, kSymlink, kOther };
-
 // One listed entry. `name` is the last component of the entry's path as the
-// file system's bytes (see last_component).
+// file system's bytes (see last_component). Its type is left out: the
+// search tests "<name>/composer.json" itself, whatever the entry is.
 struct DirEntry {
   std::string name;
-  FileType type;
 };
 
 // A step of the listing that failed, with its error number.
@@ -47,9 +43,8 @@ class DirListing {
   // Returns the next item, or nothing once the listing has ended. The root
   // comes first; a root whose status cannot be read yields one error and
   // ends the listing, and a root directory that cannot be opened yields the
-  // root, then one error, then ends. An entry whose type cannot be found
-  // yields an error in its place; a failed read of the directory yields an
-  // error and ends the listing.
+  // root, then one error, then ends. A failed read of the directory yields
+  // an error and ends the listing.
   std::optional<ListingItem> next();
 
  private:

@@ -243,6 +243,16 @@ struct JsonReader {
       ++p;
       return true;
     }
+    return scan_string_rest<kRules>(body, string);
+  }
+
+  // The rest of a string that scan_string began at `body` and stopped at
+  // the first escape, control byte or end of the text: out of line, so
+  // that the common case stays small enough to inline wherever a string
+  // is read.
+  template <const TokenRules& kRules>
+  [[gnu::noinline]] bool scan_string_rest(const char* body,
+                                          StringToken& string) {
     if constexpr (kRules.builds) unescaped.assign(body, p);
     for (;;) {
       if (at_end()) return fail_at_end(kEofString);

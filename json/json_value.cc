@@ -1,12 +1,8 @@
 #include "json/json_value.h"
 
 #include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -15,6 +11,7 @@
 
 #include "base/utf8.h"
 #include "json/printable.h"
+#include "json/shortest_decimal.h"
 
 namespace tabrake {
 namespace {
@@ -63,76 +60,6 @@ void append_quoted(std::string& out, std::string_view text) {
     text.remove_prefix(length);
   }
   out += '"';
-}
-
-// Returns the fewest significant digits that read back as `value` (finite
-// and positive) in `digits`, and the decimal exponent of the first one.
-// printf rounds correctly, so at each precision its digits are the nearest
-// ones; those read back whenever any digits of that length do, except for a
-// power of two, whose gap to the next double below is half the gap above:
-// there the next decimal up may read back where the nearest one does not.
-// Not std::to_chars: its tables would take a large part of the executable,
-// whose every page costs start-up time (bench/README.md).
-int shortest_digits(double value, std::string& digits) {
-  int binary_exponent;
-  const bool power_of_two = std::frexp(value, &binary_exponent) == 0.5;
-  char text[48];
-  for (int precision = 0;; ++precision) {
-    // "d.ddde+x": the nearest decimal with precision + 1 digits.
-    std::snprintf(text, sizeof text, "%.*e", precision, value);
-    const char* e = std::strchr(text, 'e');
-    digits.assign(1, text[0]);
-    if (precision > 0)
-      digits.append(text + 2, static_cast<std::size_t>(e - (text + 2)));
-    int exponent = std::atoi(e + 1);
-    if (std::strtod(text, nullptr) == value) return exponent;
-    if (power_of_two) {
-      std::string up = digits;
-      std::size_t i = up.size();
-      while (i > 0 && up[i - 1] == '9') up[--i] = '0';
-      if (i == 0) {
-        // All nines: 99.9 goes up to 100, one place higher.
-        up[0] = '1';
-        ++exponent;
-      } else {
-        ++up[i - 1];
-      }
-      std::snprintf(text, sizeof text, "%c.%se%d", up[0], up.c_str() + 1,
-                    exponent);
-      if (std::strtod(text, nullptr) == value) {
-        digits = std::move(up);
-        return exponent;
-      }
-    }
-  }
-}
-
-// Writes the shortest digits that read back as `value` in fixed notation,
-// laid out in full: 1e23 reads 100000000000000000000000, 5e-4 reads 0.0005.
-void append_shortest_decimal(std::string& out, double value) {
-  if (std::signbit(value)) out += '-';
-  value = std::fabs(value);
-  if (value == 0) {
-    out += '0';
-    return;
-  }
-  std::string digits;
-  const int exponent = shortest_digits(value, digits);
-  if (exponent >= 0) {
-    const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= whole) {
-      out += digits;
-      out.append(whole - digits.size(), '0');
-    } else {
-      out.append(digits, 0, whole);
-      out += '.';
-      out.append(digits, whole);
-    }
-  } else {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-exponent - 1), '0');
-    out += digits;
-  }
 }
 
 template <typename Integer>

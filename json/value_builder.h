@@ -9,10 +9,12 @@
 namespace tabrake::decoding {
 
 // Reads the value at the reading offset, whitespace before it included,
-// into `out`. Strings borrow the bytes of the text, which `strings` holds;
-// a string with escapes is resolved into a copy that `strings` keeps.
-// Arrays and objects recurse, bounded by the nesting budget; objects hold
-// their members sorted by name, the last of equal names kept.
+// into `out`, replacing what it held. Strings borrow the bytes of the text,
+// which `strings` holds; a string with escapes is resolved into a copy
+// that `strings` keeps. Arrays and objects are read by a walk
+// (json/value_walker.h), without recursion, and may nest as deep as the
+// nesting budget allows; objects hold their members sorted by name, the
+// last of equal names kept.
 bool build_value(JsonReader& reader, StringArena& strings, JsonValue& out);
 
 }  // namespace tabrake::decoding

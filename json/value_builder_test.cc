@@ -29,6 +29,32 @@ TEST(DecodedValues, ObjectsSortNamesAndKeepTheLastDuplicate) {
   });
 }
 
+// Each value lands in the container open around it, however many
+// containers have closed just before it; members sort within their own
+// object only.
+TEST(DecodedValues, ContainersNestInEachOther) {
+  check_cases({
+      {R"({"require":{"z":[1,{"y":[true,null],"x":"s"},[],[[]]],)"
+       R"("c":{"d":{"e":[{}]}},"b":-2},"require-dev":[[],{},[[{"a":[]}]],3]})",
+       R"({"b":i:-2,"c":{"d":{"e":[{}]}},"z":[u:1,{"x":"s","y":[true,null]},)"
+       R"([],[[]]]} | [[],{},[[{"a":[]}]],u:3])"},
+  });
+  // An array that grows many times over keeps its elements in order.
+  std::string elements;
+  std::string rendered;
+  for (int i = 0; i < 1000; ++i) {
+    if (i > 0) {
+      elements += ',';
+      rendered += ',';
+    }
+    elements += std::to_string(i);
+    rendered += "u:";
+    rendered += std::to_string(i);
+  }
+  EXPECT_EQ(outcome(R"({"require":[)" + elements + R"(],"require-dev":[]})"),
+            "[" + rendered + "] | []");
+}
+
 // Names are ordered by a key of their first 16 bytes before the rest of
 // the name is looked at, and members are moved along permutation cycles.
 TEST(DecodedValues, ObjectsSortLongNamesAndNamesWithNulBytes) {

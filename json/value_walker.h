@@ -1,10 +1,9 @@
-// The grammar of arrays and objects for values that are checked, not
-// built: walk_value reads one value with all its elements and members, at
-// any depth, in one loop with its own stack of brackets, and shows a
-// handler each value, member name and closing bracket it passes. The
-// skipper and the readers of package names and of the manifest's facts are
-// handlers of it; the record's top-level loop and the builder of the two
-// sections keep loops of their own.
+// The grammar of arrays and objects: walk_value reads one value with all
+// its elements and members, at any depth, in one loop with its own stack
+// of brackets, and shows a handler each value, member name and closing
+// bracket it passes. The skipper, the value builder, the record's
+// top-level value and the readers of package names and of the manifest's
+// facts are all handlers of it.
 #ifndef TABRAKE_JSON_VALUE_WALKER_H_
 #define TABRAKE_JSON_VALUE_WALKER_H_
 
@@ -22,6 +21,10 @@ enum class Visit : std::uint8_t {
   kTaken,   // read it: the reading offset is past it
   kFailed,  // recorded a failure in the reader
 };
+
+// Returns kFailed, for a hook that passes on the failure its reader has
+// just recorded: `return failed(reader.fail_at(kExpectedValue));`.
+inline Visit failed(bool /*recorded*/) { return Visit::kFailed; }
 
 // The kinds of the open containers around the innermost one, one bit each
 // (1 for an object): the first 256 levels in place, so that a walk
@@ -88,12 +91,11 @@ struct WalkHandler {
 
 // Reads the value at the reading offset, whitespace before it included,
 // with the token rules `kRules`, and moves past it. Values that the
-// handler leaves to the walk are checked, not built, and the nesting
-// budget is not touched. Returns false on the first failure, the
-// handler's or the walk's.
+// handler leaves to the walk are checked, not built, and the walk itself
+// does not touch the nesting budget. Returns false on the first failure,
+// the handler's or the walk's.
 template <const TokenRules& kRules, typename Handler>
 bool walk_value(JsonReader& reader, Handler& handler) {
-  static_assert(!kRules.builds, "decoded values are built by build_value");
   BracketStack stack;
   std::size_t depth = 0;   // open containers
   bool in_object = false;  // the innermost open container is an object

@@ -1,4 +1,4 @@
-#include "json/json_value.h"
+#include "json/shortest_decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tabrake {
@@ -30,10 +29,16 @@ std::string significant_digits(std::string_view text) {
   return digits;
 }
 
-// The description must read back as the same double, in full fixed
-// notation, with the same digits as std::to_chars's shortest form. Powers
-// of two are the values whose nearest digits may not read back.
-TEST(DescribeValue, FloatsUseTheShortestDigitsThatReadBack) {
+std::string shortest_decimal(double value) {
+  std::string out;
+  append_shortest_decimal(out, value);
+  return out;
+}
+
+// The text must read back as the same double, in full fixed notation, with
+// the same digits as std::to_chars's shortest form. Powers of two are the
+// values whose nearest digits may not read back.
+TEST(ShortestDecimal, FewestDigitsThatReadBack) {
   std::vector<double> values;
   for (int exponent = -1074; exponent <= 1023; ++exponent) {
     values.push_back(std::ldexp(1.0, exponent));
@@ -47,15 +52,10 @@ TEST(DescribeValue, FloatsUseTheShortestDigitsThatReadBack) {
   values.insert(values.end(),
                 {0.1, 0.3, 1.5, 1e23, 5e-324, 9007199254740993.0,
                  1.7976931348623157e308, 2.2250738585072014e-308});
-  const std::string prefix = "floating point `";
   for (const double magnitude : values) {
     for (const double value : {magnitude, -magnitude}) {
       SCOPED_TRACE(value);
-      const std::string description = describe_value(JsonValue{value});
-      ASSERT_TRUE(description.starts_with(prefix));
-      ASSERT_TRUE(description.ends_with("`"));
-      const std::string number = description.substr(
-          prefix.size(), description.size() - prefix.size() - 1);
+      const std::string number = shortest_decimal(value);
       EXPECT_EQ(number.find_first_of("eE+"), std::string::npos);
       EXPECT_EQ(std::strtod(number.c_str(), nullptr), value);
       char expected[32];
@@ -65,8 +65,8 @@ TEST(DescribeValue, FloatsUseTheShortestDigitsThatReadBack) {
                 significant_digits(std::string_view(expected, result.ptr)));
     }
   }
-  EXPECT_EQ(describe_value(JsonValue{-0.0}), "floating point `-0`");
-  EXPECT_EQ(describe_value(JsonValue{0.0}), "floating point `0`");
+  EXPECT_EQ(shortest_decimal(-0.0), "-0");
+  EXPECT_EQ(shortest_decimal(0.0), "0");
 }
 
 }  // namespace
