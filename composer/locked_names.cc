@@ -1,12 +1,21 @@
 #include "composer/locked_names.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "base/messages.h"
+#include "composer/read_file.h"
+#include "composer/text_check.h"
 #include "json/json_reader.h"
 #include "json/value_skipper.h"
 #include "json/value_walker.h"
@@ -112,40 +121,200 @@ struct NamesHandler : WalkHandler<kSkipped> {
   }
 };
 
+// A file read in pieces through one buffer, as a source of walk_value:
+// only the bytes of the step being read are kept, so a lock of any size
+// touches no more fresh memory than the buffer, where reading it whole
+// would fault in a page for every 4 KB of it. The bytes are checked as
+// read_manifest checks them: the reader is shown only bytes known to be
+// UTF-8 without a NUL, and the text ends kBytesKeptAfterNul bytes after a
+// NUL, so that it fails as a text read whole would.
+class FileText {
+ public:
+  static constexpr bool kStreams = true;
+
+  FileText(int fd, std::size_t buffer_size)
+      : fd_(fd),
+        capacity_(std::max<std::size_t>(buffer_size, 1)),
+        buffer_(std::make_unique_for_overwrite<char[]>(capacity_)),
+        filled_(buffer_.get()) {}
+
+  // The first bytes, for a reader made over none.
+  void start(JsonReader& reader) {
+    reader.begin = reader.p = reader.end = buffer_.get();
+    const char* keep = reader.p;
+    more(reader, keep);
+  }
+
+  bool more(JsonReader& reader, const char*& keep) {
+    if (ended_) return false;
+    char* const base = buffer_.get();
+    // The bytes from `keep` on move to the front, the checked and the
+    // unchecked ones (the start of a sequence that the last read cut).
+    const auto kept = static_cast<std::size_t>(filled_ - keep);
+    const auto checked = static_cast<std::size_t>(reader.end - keep);
+    const auto offset = static_cast<std::size_t>(reader.p - keep);
+    if (kept == capacity_) {
+      // One step needs more than the buffer holds: it grows, with the
+      // file's bytes, never beyond twice what the step needs.
+      capacity_ *= 2;
+      auto grown = std::make_unique_for_overwrite<char[]>(capacity_);
+      std::memcpy(grown.get(), keep, kept);
+      buffer_ = std::move(grown);
+    } else if (keep != base) {
+      std::memmove(base, keep, kept);
+    }
+    char* const data = buffer_.get();
+    ssize_t n;
+    do {
+      n = ::read(fd_, data + kept, capacity_ - kept);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      error_ = errno;
+      ended_ = true;
+      return false;
+    }
+    filled_ = data + kept + n;
+    TextCheck check;
+    check.checked = checked;
+    check_text(std::string_view(data, kept + static_cast<std::size_t>(n)),
+               n == 0, check);
+    std::size_t shown = check.checked;
+    switch (check.stop) {
+      case TextCheck::Stop::kInvalidUtf8:
+        not_utf8_ = true;
+        ended_ = true;
+        return false;
+      case TextCheck::Stop::kNul:
+        shown = std::min(check.nul + 1 + kBytesKeptAfterNul,
+                         kept + static_cast<std::size_t>(n));
+        ended_ = true;
+        break;
+      case TextCheck::Stop::kNone:
+        ended_ = n == 0;
+        break;
+    }
+    reader.begin = data;
+    reader.p = data + offset;
+    reader.end = data + shown;
+    keep = data;
+    return true;
+  }
+
+  // The failure of the reading itself, if any.
+  std::optional<Error> failure() const {
+    if (error_ != 0) return os_error(error_);
+    if (not_utf8_) return Error{std::string(kNotUtf8)};
+    return std::nullopt;
+  }
+
+ private:
+  int fd_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
+  const char* filled_;  // past the last byte read
+  bool ended_ = false;  // nothing more will be read
+  bool not_utf8_ = false;
+  int error_ = 0;
+};
+
 // Reads the whole text into `names`, one vector per list; returns the
-// decoder's base message on failure.
+// decoder's base message, or the source's failure, on failure.
+template <std::size_t kLists, typename Source>
+std::optional<Error> read_names(JsonReader& reader, Source& source,
+                                const std::string_view (&lists)[kLists],
+                                std::vector<std::string> (&names)[kLists]) {
+  NamesHandler<kLists> handler{{reader}, lists, names};
+  bool read = walk_value<kSkipped>(reader, handler, source);
+  if (read) {
+    for (;;) {
+      reader.skip_whitespace();
+      if (!reader.at_end()) {
+        read = reader.fail_at(kTrailingCharacters);
+        break;
+      }
+      const char* keep = reader.p;
+      if (!source.more(reader, keep)) break;
+    }
+  }
+  if constexpr (Source::kStreams) {
+    // A text read whole is checked to its end before it is decoded: a
+    // sequence that is not UTF-8 after the place where decoding fails
+    // still decides the failure.
+    if (!read) {
+      do {
+        reader.p = reader.end;
+      } while (source.more(reader, reader.p));
+    }
+    if (std::optional<Error> failure = source.failure()) return failure;
+  }
+  if (read) return std::nullopt;
+  return Error{reader.message};
+}
+
 template <std::size_t kLists>
 std::optional<Error> read_names(std::string_view text,
                                 const std::string_view (&lists)[kLists],
                                 std::vector<std::string> (&names)[kLists]) {
   JsonReader reader(text);
-  NamesHandler<kLists> handler{{reader}, lists, names};
-  if (walk_value<kSkipped>(reader, handler)) {
-    reader.skip_whitespace();
-    if (reader.at_end() || reader.fail_at(kTrailingCharacters)) {
-      return std::nullopt;
-    }
-  }
-  return Error{reader.message};
+  WholeText whole;
+  return read_names(reader, whole, lists, names);
 }
 
-}  // namespace
-
-Result<std::vector<std::string>> read_locked_names(std::string_view text) {
-  constexpr std::string_view kLists[] = {"packages", "packages-dev"};
-  std::vector<std::string> names[2];
-  if (std::optional<Error> error = read_names(text, kLists, names)) {
-    return std::unexpected(std::move(*error));
+template <std::size_t kLists>
+std::optional<Error> read_names(const char* path, std::size_t buffer_size,
+                                const std::string_view (&lists)[kLists],
+                                std::vector<std::string> (&names)[kLists]) {
+  Result<RegularFile> file = open_regular_file(path);
+  if (!file) return std::move(file.error());
+  std::optional<Error> failure;
+  {
+    FileText source(file->fd, buffer_size);
+    JsonReader reader({});
+    source.start(reader);
+    failure = read_names(reader, source, lists, names);
   }
+  ::close(file->fd);
+  return failure;
+}
+
+constexpr std::string_view kLockLists[] = {"packages", "packages-dev"};
+constexpr std::string_view kInstalledLists[] = {"packages"};
+
+// The names of a lock's two lists, "packages" first.
+Result<std::vector<std::string>> joined(std::optional<Error> error,
+                                        std::vector<std::string> (&names)[2]) {
+  if (error) return std::unexpected(std::move(*error));
   names[0].insert(names[0].end(), std::make_move_iterator(names[1].begin()),
                   std::make_move_iterator(names[1].end()));
   return std::move(names[0]);
 }
 
+}  // namespace
+
+Result<std::vector<std::string>> read_locked_names(std::string_view text) {
+  std::vector<std::string> names[2];
+  return joined(read_names(text, kLockLists, names), names);
+}
+
 Result<std::vector<std::string>> read_installed_names(std::string_view text) {
-  constexpr std::string_view kLists[] = {"packages"};
   std::vector<std::string> names[1];
-  if (std::optional<Error> error = read_names(text, kLists, names)) {
+  if (std::optional<Error> error = read_names(text, kInstalledLists, names)) {
+    return std::unexpected(std::move(*error));
+  }
+  return std::move(names[0]);
+}
+
+Result<std::vector<std::string>> read_locked_names_file(
+    const char* path, std::size_t buffer_size) {
+  std::vector<std::string> names[2];
+  return joined(read_names(path, buffer_size, kLockLists, names), names);
+}
+
+Result<std::vector<std::string>> read_installed_names_file(
+    const char* path, std::size_t buffer_size) {
+  std::vector<std::string> names[1];
+  if (std::optional<Error> error =
+          read_names(path, buffer_size, kInstalledLists, names)) {
     return std::unexpected(std::move(*error));
   }
   return std::move(names[0]);

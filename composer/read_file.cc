@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "base/messages.h"
 #include "composer/text_check.h"
@@ -107,16 +108,16 @@ int read_checked(int fd, std::size_t expected_size, std::string& text,
 
 }  // namespace
 
-Result<std::string> read_manifest(const char* path) {
+Result<RegularFile> open_regular_file(const char* path) {
   // O_NONBLOCK: a FIFO without a writer opens at once instead of waiting for
   // one. Regular files read the same either way.
   int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::unexpected(os_error(errno));
 
   // Only a regular file is read: a device such as /dev/zero never ends, and
-  // a FIFO ends only when its writer says so. The size only sizes the
-  // buffer; the file may still grow or shrink, and files such as those under
-  // /proc report none.
+  // a FIFO ends only when its writer says so. The size only sizes buffers;
+  // the file may still grow or shrink, and files such as those under /proc
+  // report none.
   struct stat status;
   if (::fstat(fd, &status) != 0) {
     int error = errno;
@@ -127,8 +128,15 @@ Result<std::string> read_manifest(const char* path) {
     ::close(fd);
     return std::unexpected(Error{std::string(kComposerFileNotFound)});
   }
-  std::size_t expected_size =
-      status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
+  return RegularFile{
+      fd, status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0};
+}
+
+Result<std::string> read_manifest(const char* path) {
+  Result<RegularFile> opened = open_regular_file(path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  const int fd = opened->fd;
+  const std::size_t expected_size = opened->size;
   std::string text;
   TextCheck check;
   int error = read_checked(fd, expected_size, text, check);

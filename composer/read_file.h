@@ -3,6 +3,7 @@
 #ifndef TABRAKE_COMPOSER_READ_FILE_H_
 #define TABRAKE_COMPOSER_READ_FILE_H_
 
+#include <cstddef>
 #include <string>
 
 #include "base/error.h"
@@ -20,6 +21,18 @@ namespace tabrake {
 // the whole file would when the file is UTF-8. Memory is bounded by the
 // bytes read, whatever size the file reports.
 Result<std::string> read_manifest(const char* path);
+
+// A file opened for reading: its descriptor, which the owner closes, and
+// the size it reported when opened (0 when it reported none).
+struct RegularFile {
+  int fd;
+  std::size_t size;
+};
+
+// Opens the file at `path` for reading without waiting, as read_manifest
+// does. Fails as read_manifest does when it is not a regular file or
+// cannot be opened.
+Result<RegularFile> open_regular_file(const char* path);
 
 }  // namespace tabrake
 
