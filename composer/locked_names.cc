@@ -30,10 +30,11 @@ using namespace decoding;
 // array, are lists; their elements that are objects are packages, whose
 // "name" or "package" strings are read. Names of members where they count
 // are decoded; every other value is skipped whole.
-template <std::size_t kLists>
+template <std::size_t kLists, typename Source>
 struct NamesHandler : WalkHandler<kSkipped> {
   const std::string_view (&lists)[kLists];
   std::vector<std::string> (&names)[kLists];
+  const Source& source;
   // The depth of the lists: 1, the members of a top-level object, or 0,
   // a top-level array. Packages are one level deeper, their members two.
   std::size_t list_depth = 1;
@@ -64,6 +65,7 @@ struct NamesHandler : WalkHandler<kSkipped> {
       }
     } else if (depth == list_depth + 1) {
       if (list < kLists && !reader.at_end() && reader.peek() == '{') {
+        if (const std::optional<Visit> read = plain_package()) return *read;
         in_package = true;
         found[0].reset();
         found[1].reset();
@@ -79,7 +81,90 @@ struct NamesHandler : WalkHandler<kSkipped> {
         return Visit::kTaken;
       }
     }
+    return skip();
+  }
+
+  // Skips the value at the reading offset. When the bytes held end inside
+  // it and more may follow, the reading offset goes to their end, so that
+  // the step is read again with more.
+  Visit skip() {
+    PlainSkipper plain{reader.end};
+    if (const char* past = plain.value(reader.p)) {
+      reader.p = past;
+      return Visit::kTaken;
+    }
+    if (plain.ran_out && !source.ended()) return read_on();
     return skip_value(reader) ? Visit::kTaken : Visit::kFailed;
+  }
+
+  Visit read_on() {
+    reader.p = reader.end;
+    return Visit::kTaken;
+  }
+
+  // A package object read in one go, at its "{": nearly every package is
+  // plainly valid JSON (json/value_skipper.h) whose member names and
+  // "name" string have no escapes to resolve. Its name is added; nullopt
+  // leaves any other package to the walk, member by member, which then
+  // reads it again from its start.
+  std::optional<Visit> plain_package() {
+    const char* const end = reader.end;
+    PlainSkipper plain{end};
+    const char* p = skip_space_bytes(reader.p + 1, end);
+    std::optional<std::string_view> found_here[2];
+    bool ended = p != end && *p == '}';
+    while (!ended) {
+      if (p == end) break;
+      if (*p != '"') return std::nullopt;
+      const char* const key = p + 1;
+      plain.escaped = false;
+      if ((p = plain.string(key)) == nullptr) break;
+      // Escapes are resolved, and their rules checked, by the walk.
+      if (plain.escaped) return std::nullopt;
+      const std::string_view name(key, static_cast<std::size_t>(p - 1 - key));
+      const int kind = name == "name" ? 0 : name == "package" ? 1 : -1;
+      p = skip_space_bytes(p, end);
+      if (p == end) break;
+      if (*p != ':') return std::nullopt;
+      p = skip_space_bytes(p + 1, end);
+      if (p == end) break;
+      if (kind >= 0 && *p == '"') {
+        const char* const bytes = p + 1;
+        plain.escaped = false;
+        if ((p = plain.string(bytes)) == nullptr) break;
+        if (plain.escaped) return std::nullopt;
+        found_here[kind].emplace(bytes, static_cast<std::size_t>(p - 1 - bytes));
+      } else {
+        if (kind >= 0) found_here[kind].reset();
+        if ((p = plain.value(p)) == nullptr) break;
+      }
+      p = skip_space_bytes(p, end);
+      if (p == end) break;
+      if (*p == ',') {
+        p = skip_space_bytes(p + 1, end);
+      } else if (*p == '}') {
+        ended = true;
+      } else {
+        return std::nullopt;
+      }
+    }
+    if (!ended) {
+      // A failure, or the end of the bytes held.
+      if (p != nullptr && p != end) return std::nullopt;
+      if (p == nullptr && !plain.ran_out) return std::nullopt;
+      if (source.ended()) return std::nullopt;
+      return read_on();
+    }
+    // A step that ends at the end of the bytes held is read again (a
+    // number might go on), and must add its name only then.
+    if (p + 1 == end && !source.ended()) return read_on();
+    reader.p = p + 1;
+    if (found_here[0]) {
+      names[list].emplace_back(*found_here[0]);
+    } else if (found_here[1]) {
+      names[list].emplace_back(*found_here[1]);
+    }
+    return Visit::kTaken;
   }
 
   bool name(std::size_t depth) {
@@ -200,6 +285,9 @@ class FileText {
     return true;
   }
 
+  // Nothing more will be read: the bytes held are the rest of the text.
+  bool ended() const { return ended_; }
+
   // The failure of the reading itself, if any.
   std::optional<Error> failure() const {
     if (error_ != 0) return os_error(error_);
@@ -223,7 +311,7 @@ template <std::size_t kLists, typename Source>
 std::optional<Error> read_names(JsonReader& reader, Source& source,
                                 const std::string_view (&lists)[kLists],
                                 std::vector<std::string> (&names)[kLists]) {
-  NamesHandler<kLists> handler{{reader}, lists, names};
+  NamesHandler<kLists, Source> handler{{reader}, lists, names, source};
   bool read = walk_value<kSkipped>(reader, handler, source);
   if (read) {
     for (;;) {

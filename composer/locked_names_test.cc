@@ -57,6 +57,11 @@ TEST(LockedNames, NamesOfBothLists) {
        "x/y"},
       {R"({"packages": [{"name": "a/b", "name": "c/d"}]})", "c/d"},
       {R"({"packages": [{"name": "a/b", "name": 5}]})", ""},
+      // Repeats where one of them has escapes to resolve.
+      {R"({"packages": [{"name": "a/b", "n\u0061me": "c/d"},
+           {"name": "e/f", "name": "g\/h"}, {"name": "i\/j", "name": "k/l"},
+           {"package": "m/n", "p\u0061ckage": 1}]})",
+       "c/d g/h k/l"},
       // Elements and names of other kinds name nothing.
       {R"({"packages": [1, "a/b", null, [{"name": "n/o"}], {"name": {}},
            {"name": "ok/ok"}]})",
@@ -97,6 +102,11 @@ TEST(LockedNames, BrokenTextYieldsNoNames) {
        "string"},
       {R"({"packages": [{"name": "\ud800"}]})",
        "Error: unexpected end of hex escape"},
+      {R"({"packages": [{"name": "a/b", "n\udc00": 1}]})",
+       "Error: lone leading surrogate in hex escape"},
+      {"{\"packages\": [{\"name\": \"a/b\", \"x\": \"\t\"}]}",
+       "Error: control character (\\u0000-\\u001F) found while parsing a "
+       "string"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -150,6 +160,8 @@ TEST(LockedNamesFile, PiecesGiveWhatTheWholeTextGives) {
           "packages": [{"name": "x/y", "name": "z\u00e9/w"}]}  )",
       "{\"packages\": [{\"name\": \"\xC3\xA9\xE2\x82\xAC/\xF0\x9F\x98\x80\"}]}\n",
       R"([{"package": "a\/b", "version": "1.0"}, {"name": "n/o"}])",
+      R"({"packages": [{"name": "a/b", "n\u0061me": "c/d"}, {"name": "e/f",
+          "name": "g\/h", "x": [1, {"name": 2}]}, {"name": 0.5e1}, {}]})",
       R"({"packages": [{"name": "a/b"}]} x)",
       R"({"packages": [{"name": "a/b"}], "x": 12.})",
       R"({"packages": [{"name": "a/b"}], "x": 0123})",

@@ -90,6 +90,7 @@ struct WalkHandler {
 struct WholeText {
   static constexpr bool kStreams = false;
   bool more(JsonReader& /*reader*/, const char*& /*keep*/) { return false; }
+  bool ended() const { return true; }
 };
 
 // Runs one step of a walk: a value, the move to the next item, a member's
