@@ -221,7 +221,9 @@ class FileText {
       : fd_(fd),
         capacity_(std::max<std::size_t>(buffer_size, 1)),
         buffer_(std::make_unique_for_overwrite<char[]>(capacity_)),
-        filled_(buffer_.get()) {}
+        filled_(buffer_.get()) {
+    prefault(buffer_.get(), capacity_);
+  }
 
   // The first bytes, for a reader made over none.
   void start(JsonReader& reader) {
@@ -243,6 +245,7 @@ class FileText {
       // file's bytes, never beyond twice what the step needs.
       capacity_ *= 2;
       auto grown = std::make_unique_for_overwrite<char[]>(capacity_);
+      prefault(grown.get(), capacity_);
       std::memcpy(grown.get(), keep, kept);
       buffer_ = std::move(grown);
     } else if (keep != base) {

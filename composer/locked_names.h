@@ -31,8 +31,11 @@ Result<std::vector<std::string>> read_locked_names(std::string_view text);
 Result<std::vector<std::string>> read_installed_names(std::string_view text);
 
 // The buffer through which a file is read: the bytes of one step of the
-// reading (a member of a package, say) must fit in it, or it grows.
-inline constexpr std::size_t kNamesBufferSize = std::size_t{32} << 10;
+// reading (a package, or one member of a package) must fit in it, or it
+// grows. Most packages take a few KB; a Laravel lock's
+// roave/security-advisories, whose "conflict" lists every affected
+// package, some 55 KB.
+inline constexpr std::size_t kNamesBufferSize = std::size_t{64} << 10;
 
 // read_locked_names and read_installed_names of the file at `path`, read
 // in pieces of at most `buffer_size` bytes at a time, with the same names

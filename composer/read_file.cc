@@ -27,14 +27,8 @@ constexpr std::size_t kTrustedSize = std::size_t{256} << 20;
 // is still in the cache and a hopeless file ends after one chunk.
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
 
-// Reads of this many bytes or more have their pages made ready first.
-constexpr std::size_t kPrefaultSize = std::size_t{64} << 10;
+}  // namespace
 
-// Makes the whole pages of [data, data + size) present and writable in one
-// step, where the kernel can (Linux 5.14 on); otherwise leaves them to be
-// faulted in one by one as the read fills them, as before. A large lock
-// file is read into fresh memory, and on a virtual machine each of those
-// faults costs more than the copy itself.
 void prefault(char* data, std::size_t size) {
 #if defined(__linux__)
 #ifndef MADV_POPULATE_WRITE
@@ -54,6 +48,8 @@ void prefault(char* data, std::size_t size) {
   (void)size;
 #endif
 }
+
+namespace {
 
 // Reads `fd` into `text` until its end, or until `check` stops at a byte
 // that no continuation can make valid: then an invalid sequence ends the
