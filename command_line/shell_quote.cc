@@ -41,9 +41,16 @@ void append_hex(std::string& out, unsigned char c) {
 }  // namespace
 
 std::string quote_for_bash(std::string_view text, QuoteContext context) {
+  // A package name is nearly always bare bytes, the same in every context:
+  // copied whole rather than byte by byte.
+  std::size_t bare = 0;
+  while (bare < text.size() && is_bare(static_cast<unsigned char>(text[bare]))) {
+    ++bare;
+  }
   std::string out;
   out.reserve(text.size() + 8);
-  for (char ch : text) {
+  out.assign(text.substr(0, bare));
+  for (char ch : text.substr(bare)) {
     const auto c = static_cast<unsigned char>(ch);
     switch (context) {
       case QuoteContext::kNone:

@@ -1,12 +1,21 @@
 #include "composer/locked_names.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "base/messages.h"
+#include "composer/read_file.h"
+#include "composer/text_check.h"
 #include "json/json_reader.h"
 #include "json/value_skipper.h"
 #include "json/value_walker.h"
@@ -21,10 +30,11 @@ using namespace decoding;
 // array, are lists; their elements that are objects are packages, whose
 // "name" or "package" strings are read. Names of members where they count
 // are decoded; every other value is skipped whole.
-template <std::size_t kLists>
+template <std::size_t kLists, typename Source>
 struct NamesHandler : WalkHandler<kSkipped> {
   const std::string_view (&lists)[kLists];
   std::vector<std::string> (&names)[kLists];
+  const Source& source;
   // The depth of the lists: 1, the members of a top-level object, or 0,
   // a top-level array. Packages are one level deeper, their members two.
   std::size_t list_depth = 1;
@@ -55,6 +65,7 @@ struct NamesHandler : WalkHandler<kSkipped> {
       }
     } else if (depth == list_depth + 1) {
       if (list < kLists && !reader.at_end() && reader.peek() == '{') {
+        if (const std::optional<Visit> read = plain_package()) return *read;
         in_package = true;
         found[0].reset();
         found[1].reset();
@@ -70,7 +81,90 @@ struct NamesHandler : WalkHandler<kSkipped> {
         return Visit::kTaken;
       }
     }
+    return skip();
+  }
+
+  // Skips the value at the reading offset. When the bytes held end inside
+  // it and more may follow, the reading offset goes to their end, so that
+  // the step is read again with more.
+  Visit skip() {
+    PlainSkipper plain{reader.end};
+    if (const char* past = plain.value(reader.p)) {
+      reader.p = past;
+      return Visit::kTaken;
+    }
+    if (plain.ran_out && !source.ended()) return read_on();
     return skip_value(reader) ? Visit::kTaken : Visit::kFailed;
+  }
+
+  Visit read_on() {
+    reader.p = reader.end;
+    return Visit::kTaken;
+  }
+
+  // A package object read in one go, at its "{": nearly every package is
+  // plainly valid JSON (json/value_skipper.h) whose member names and
+  // "name" string have no escapes to resolve. Its name is added; nullopt
+  // leaves any other package to the walk, member by member, which then
+  // reads it again from its start.
+  std::optional<Visit> plain_package() {
+    const char* const end = reader.end;
+    PlainSkipper plain{end};
+    const char* p = skip_space_bytes(reader.p + 1, end);
+    std::optional<std::string_view> found_here[2];
+    bool ended = p != end && *p == '}';
+    while (!ended) {
+      if (p == end) break;
+      if (*p != '"') return std::nullopt;
+      const char* const key = p + 1;
+      plain.escaped = false;
+      if ((p = plain.string(key)) == nullptr) break;
+      // Escapes are resolved, and their rules checked, by the walk.
+      if (plain.escaped) return std::nullopt;
+      const std::string_view name(key, static_cast<std::size_t>(p - 1 - key));
+      const int kind = name == "name" ? 0 : name == "package" ? 1 : -1;
+      p = skip_space_bytes(p, end);
+      if (p == end) break;
+      if (*p != ':') return std::nullopt;
+      p = skip_space_bytes(p + 1, end);
+      if (p == end) break;
+      if (kind >= 0 && *p == '"') {
+        const char* const bytes = p + 1;
+        plain.escaped = false;
+        if ((p = plain.string(bytes)) == nullptr) break;
+        if (plain.escaped) return std::nullopt;
+        found_here[kind].emplace(bytes, static_cast<std::size_t>(p - 1 - bytes));
+      } else {
+        if (kind >= 0) found_here[kind].reset();
+        if ((p = plain.value(p)) == nullptr) break;
+      }
+      p = skip_space_bytes(p, end);
+      if (p == end) break;
+      if (*p == ',') {
+        p = skip_space_bytes(p + 1, end);
+      } else if (*p == '}') {
+        ended = true;
+      } else {
+        return std::nullopt;
+      }
+    }
+    if (!ended) {
+      // A failure, or the end of the bytes held.
+      if (p != nullptr && p != end) return std::nullopt;
+      if (p == nullptr && !plain.ran_out) return std::nullopt;
+      if (source.ended()) return std::nullopt;
+      return read_on();
+    }
+    // A step that ends at the end of the bytes held is read again (a
+    // number might go on), and must add its name only then.
+    if (p + 1 == end && !source.ended()) return read_on();
+    reader.p = p + 1;
+    if (found_here[0]) {
+      names[list].emplace_back(*found_here[0]);
+    } else if (found_here[1]) {
+      names[list].emplace_back(*found_here[1]);
+    }
+    return Visit::kTaken;
   }
 
   bool name(std::size_t depth) {
@@ -112,40 +206,206 @@ struct NamesHandler : WalkHandler<kSkipped> {
   }
 };
 
+// A file read in pieces through one buffer, as a source of walk_value:
+// only the bytes of the step being read are kept, so a lock of any size
+// touches no more fresh memory than the buffer, where reading it whole
+// would fault in a page for every 4 KB of it. The bytes are checked as
+// read_manifest checks them: the reader is shown only bytes known to be
+// UTF-8 without a NUL, and the text ends kBytesKeptAfterNul bytes after a
+// NUL, so that it fails as a text read whole would.
+class FileText {
+ public:
+  static constexpr bool kStreams = true;
+
+  FileText(int fd, std::size_t buffer_size)
+      : fd_(fd),
+        capacity_(std::max<std::size_t>(buffer_size, 1)),
+        buffer_(std::make_unique_for_overwrite<char[]>(capacity_)),
+        filled_(buffer_.get()) {
+    prefault(buffer_.get(), capacity_);
+  }
+
+  // The first bytes, for a reader made over none.
+  void start(JsonReader& reader) {
+    reader.begin = reader.p = reader.end = buffer_.get();
+    const char* keep = reader.p;
+    more(reader, keep);
+  }
+
+  bool more(JsonReader& reader, const char*& keep) {
+    if (ended_) return false;
+    char* const base = buffer_.get();
+    // The bytes from `keep` on move to the front, the checked and the
+    // unchecked ones (the start of a sequence that the last read cut).
+    const auto kept = static_cast<std::size_t>(filled_ - keep);
+    const auto checked = static_cast<std::size_t>(reader.end - keep);
+    const auto offset = static_cast<std::size_t>(reader.p - keep);
+    if (kept == capacity_) {
+      // One step needs more than the buffer holds: it grows, with the
+      // file's bytes, never beyond twice what the step needs.
+      capacity_ *= 2;
+      auto grown = std::make_unique_for_overwrite<char[]>(capacity_);
+      prefault(grown.get(), capacity_);
+      std::memcpy(grown.get(), keep, kept);
+      buffer_ = std::move(grown);
+    } else if (keep != base) {
+      std::memmove(base, keep, kept);
+    }
+    char* const data = buffer_.get();
+    ssize_t n;
+    do {
+      n = ::read(fd_, data + kept, capacity_ - kept);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      error_ = errno;
+      ended_ = true;
+      return false;
+    }
+    filled_ = data + kept + n;
+    TextCheck check;
+    check.checked = checked;
+    check_text(std::string_view(data, kept + static_cast<std::size_t>(n)),
+               n == 0, check);
+    std::size_t shown = check.checked;
+    switch (check.stop) {
+      case TextCheck::Stop::kInvalidUtf8:
+        not_utf8_ = true;
+        ended_ = true;
+        return false;
+      case TextCheck::Stop::kNul:
+        shown = std::min(check.nul + 1 + kBytesKeptAfterNul,
+                         kept + static_cast<std::size_t>(n));
+        ended_ = true;
+        break;
+      case TextCheck::Stop::kNone:
+        ended_ = n == 0;
+        break;
+    }
+    reader.begin = data;
+    reader.p = data + offset;
+    reader.end = data + shown;
+    keep = data;
+    return true;
+  }
+
+  // Nothing more will be read: the bytes held are the rest of the text.
+  bool ended() const { return ended_; }
+
+  // The failure of the reading itself, if any.
+  std::optional<Error> failure() const {
+    if (error_ != 0) return os_error(error_);
+    if (not_utf8_) return Error{std::string(kNotUtf8)};
+    return std::nullopt;
+  }
+
+ private:
+  int fd_;
+  std::size_t capacity_;
+  std::unique_ptr<char[]> buffer_;
+  const char* filled_;  // past the last byte read
+  bool ended_ = false;  // nothing more will be read
+  bool not_utf8_ = false;
+  int error_ = 0;
+};
+
 // Reads the whole text into `names`, one vector per list; returns the
-// decoder's base message on failure.
+// decoder's base message, or the source's failure, on failure.
+template <std::size_t kLists, typename Source>
+std::optional<Error> read_names(JsonReader& reader, Source& source,
+                                const std::string_view (&lists)[kLists],
+                                std::vector<std::string> (&names)[kLists]) {
+  NamesHandler<kLists, Source> handler{{reader}, lists, names, source};
+  bool read = walk_value<kSkipped>(reader, handler, source);
+  if (read) {
+    for (;;) {
+      reader.skip_whitespace();
+      if (!reader.at_end()) {
+        read = reader.fail_at(kTrailingCharacters);
+        break;
+      }
+      const char* keep = reader.p;
+      if (!source.more(reader, keep)) break;
+    }
+  }
+  if constexpr (Source::kStreams) {
+    // A text read whole is checked to its end before it is decoded: a
+    // sequence that is not UTF-8 after the place where decoding fails
+    // still decides the failure.
+    if (!read) {
+      do {
+        reader.p = reader.end;
+      } while (source.more(reader, reader.p));
+    }
+    if (std::optional<Error> failure = source.failure()) return failure;
+  }
+  if (read) return std::nullopt;
+  return Error{reader.message};
+}
+
 template <std::size_t kLists>
 std::optional<Error> read_names(std::string_view text,
                                 const std::string_view (&lists)[kLists],
                                 std::vector<std::string> (&names)[kLists]) {
   JsonReader reader(text);
-  NamesHandler<kLists> handler{{reader}, lists, names};
-  if (walk_value<kSkipped>(reader, handler)) {
-    reader.skip_whitespace();
-    if (reader.at_end() || reader.fail_at(kTrailingCharacters)) {
-      return std::nullopt;
-    }
-  }
-  return Error{reader.message};
+  WholeText whole;
+  return read_names(reader, whole, lists, names);
 }
 
-}  // namespace
-
-Result<std::vector<std::string>> read_locked_names(std::string_view text) {
-  constexpr std::string_view kLists[] = {"packages", "packages-dev"};
-  std::vector<std::string> names[2];
-  if (std::optional<Error> error = read_names(text, kLists, names)) {
-    return std::unexpected(std::move(*error));
+template <std::size_t kLists>
+std::optional<Error> read_names(const char* path, std::size_t buffer_size,
+                                const std::string_view (&lists)[kLists],
+                                std::vector<std::string> (&names)[kLists]) {
+  Result<RegularFile> file = open_regular_file(path);
+  if (!file) return std::move(file.error());
+  std::optional<Error> failure;
+  {
+    FileText source(file->fd, buffer_size);
+    JsonReader reader({});
+    source.start(reader);
+    failure = read_names(reader, source, lists, names);
   }
+  ::close(file->fd);
+  return failure;
+}
+
+constexpr std::string_view kLockLists[] = {"packages", "packages-dev"};
+constexpr std::string_view kInstalledLists[] = {"packages"};
+
+// The names of a lock's two lists, "packages" first.
+Result<std::vector<std::string>> joined(std::optional<Error> error,
+                                        std::vector<std::string> (&names)[2]) {
+  if (error) return std::unexpected(std::move(*error));
   names[0].insert(names[0].end(), std::make_move_iterator(names[1].begin()),
                   std::make_move_iterator(names[1].end()));
   return std::move(names[0]);
 }
 
+}  // namespace
+
+Result<std::vector<std::string>> read_locked_names(std::string_view text) {
+  std::vector<std::string> names[2];
+  return joined(read_names(text, kLockLists, names), names);
+}
+
 Result<std::vector<std::string>> read_installed_names(std::string_view text) {
-  constexpr std::string_view kLists[] = {"packages"};
   std::vector<std::string> names[1];
-  if (std::optional<Error> error = read_names(text, kLists, names)) {
+  if (std::optional<Error> error = read_names(text, kInstalledLists, names)) {
+    return std::unexpected(std::move(*error));
+  }
+  return std::move(names[0]);
+}
+
+Result<std::vector<std::string>> read_locked_names_file(
+    const char* path, std::size_t buffer_size) {
+  std::vector<std::string> names[2];
+  return joined(read_names(path, buffer_size, kLockLists, names), names);
+}
+
+Result<std::vector<std::string>> read_installed_names_file(
+    const char* path, std::size_t buffer_size) {
+  std::vector<std::string> names[1];
+  if (std::optional<Error> error =
+          read_names(path, buffer_size, kInstalledLists, names)) {
     return std::unexpected(std::move(*error));
   }
   return std::move(names[0]);

@@ -3,6 +3,7 @@
 #ifndef TABRAKE_COMPOSER_LOCKED_NAMES_H_
 #define TABRAKE_COMPOSER_LOCKED_NAMES_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,23 @@ Result<std::vector<std::string>> read_locked_names(std::string_view text);
 // top-level object (Composer 2), or of a top-level array (Composer 1).
 // Elements, repeats and failures as read_locked_names.
 Result<std::vector<std::string>> read_installed_names(std::string_view text);
+
+// The buffer through which a file is read: the bytes of one step of the
+// reading (a package, or one member of a package) must fit in it, or it
+// grows. Most packages take a few KB; a Laravel lock's
+// roave/security-advisories, whose "conflict" lists every affected
+// package, some 55 KB.
+inline constexpr std::size_t kNamesBufferSize = std::size_t{64} << 10;
+
+// read_locked_names and read_installed_names of the file at `path`, read
+// in pieces of at most `buffer_size` bytes at a time, with the same names
+// and the same failures as when its text is read whole by read_manifest:
+// those of read_manifest (not a regular file, not UTF-8, a failed read)
+// and then those of the text.
+Result<std::vector<std::string>> read_locked_names_file(
+    const char* path, std::size_t buffer_size = kNamesBufferSize);
+Result<std::vector<std::string>> read_installed_names_file(
+    const char* path, std::size_t buffer_size = kNamesBufferSize);
 
 }  // namespace tabrake
 

@@ -1,6 +1,7 @@
 #include "composer/locked_names.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -8,7 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/messages.h"
 #include "composer/read_file.h"
+#include "tests/test_util.h"
 
 namespace tabrake {
 namespace {
@@ -54,6 +57,11 @@ TEST(LockedNames, NamesOfBothLists) {
        "x/y"},
       {R"({"packages": [{"name": "a/b", "name": "c/d"}]})", "c/d"},
       {R"({"packages": [{"name": "a/b", "name": 5}]})", ""},
+      // Repeats where one of them has escapes to resolve.
+      {R"({"packages": [{"name": "a/b", "n\u0061me": "c/d"},
+           {"name": "e/f", "name": "g\/h"}, {"name": "i\/j", "name": "k/l"},
+           {"package": "m/n", "p\u0061ckage": 1}]})",
+       "c/d g/h k/l"},
       // Elements and names of other kinds name nothing.
       {R"({"packages": [1, "a/b", null, [{"name": "n/o"}], {"name": {}},
            {"name": "ok/ok"}]})",
@@ -94,6 +102,11 @@ TEST(LockedNames, BrokenTextYieldsNoNames) {
        "string"},
       {R"({"packages": [{"name": "\ud800"}]})",
        "Error: unexpected end of hex escape"},
+      {R"({"packages": [{"name": "a/b", "n\udc00": 1}]})",
+       "Error: lone leading surrogate in hex escape"},
+      {"{\"packages\": [{\"name\": \"a/b\", \"x\": \"\t\"}]}",
+       "Error: control character (\\u0000-\\u001F) found while parsing a "
+       "string"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -134,6 +147,73 @@ TEST(InstalledNames, BothForms) {
   }
 }
 
+// A file read in pieces through a small buffer gives what its text read
+// whole gives, with every boundary between pieces falling inside each kind
+// of token, escape and UTF-8 sequence, and the same failure.
+TEST(LockedNamesFile, PiecesGiveWhatTheWholeTextGives) {
+  constexpr std::string_view kTexts[] = {
+      R"({"packages": [{"name": "a/b"}, {"name": "c/d"}],
+          "packages-dev": [{"name": "e/f"}]})",
+      R"({"_readme": ["x"], "packages": [{"version": 1.25e-3, "n": -0,
+          "name": "a/b", "t": true, "f": false, "z": null, "d": 12345678,
+          "extra": [[[{}]]], "e": "\"\/\b\f\n\r\t\u00e9\ud83d\ude00"}],
+          "packages": [{"name": "x/y", "name": "z\u00e9/w"}]}  )",
+      "{\"packages\": [{\"name\": \"\xC3\xA9\xE2\x82\xAC/\xF0\x9F\x98\x80\"}]}\n",
+      R"([{"package": "a\/b", "version": "1.0"}, {"name": "n/o"}])",
+      R"({"packages": [{"name": "a/b", "n\u0061me": "c/d"}, {"name": "e/f",
+          "name": "g\/h", "x": [1, {"name": 2}]}, {"name": 0.5e1}, {}]})",
+      R"({"packages": [{"name": "a/b"}]} x)",
+      R"({"packages": [{"name": "a/b"}], "x": 12.})",
+      R"({"packages": [{"name": "a/b"}], "x": 0123})",
+      R"({"packages": [{"name": "a/b"}], "x": tru})",
+      R"({"packages": [{"name": "a/b"}], "x": "\u12G4"})",
+      R"({"packages": [{"name": "\ud800"}]})",
+      R"({"packages": [{"name": "a/b"}],)",
+      "{\"packages\": [{\"name\": \"a\0b\"}]}"sv,
+      "{\"packages\": [{\"name\": \"a/b\"}]}\0\0\0\0\0"sv,
+      // Not UTF-8: a lone continuation byte, a cut sequence at the end,
+      // and bytes after a place where the text already fails.
+      "{\"packages\": [{\"name\": \"a\x80\"}]}",
+      "{\"packages\": [{\"name\": \"a/b\"}]} \xE2\x82",
+      "{\"packages\": x, \"y\": \"\xFF\"}",
+      "{\"packages\": x, \"y\": \"\xFF\0\"}"sv,
+      "", "   ", "[]", "1", "-",
+  };
+  test_util::TempDir dir;
+  const std::string path = dir.path() + "/composer.lock";
+  for (const std::string_view text : kTexts) {
+    SCOPED_TRACE(text);
+    test_util::write_file(path, text);
+    Result<std::string> whole = read_manifest(path.c_str());
+    const std::string expected =
+        whole ? shown(read_locked_names(*whole))
+              : shown(std::unexpected(whole.error()));
+    const std::string expected_installed =
+        whole ? shown(read_installed_names(*whole))
+              : shown(std::unexpected(whole.error()));
+    for (std::size_t size = 1; size <= text.size() + 1; ++size) {
+      SCOPED_TRACE(size);
+      EXPECT_EQ(shown(read_locked_names_file(path.c_str(), size)), expected);
+      EXPECT_EQ(shown(read_installed_names_file(path.c_str(), size)),
+                expected_installed);
+    }
+    EXPECT_EQ(shown(read_locked_names_file(path.c_str())), expected);
+  }
+}
+
+TEST(LockedNamesFile, FilesThatAreNotRead) {
+  test_util::TempDir dir;
+  EXPECT_EQ(shown(read_locked_names_file(dir.path().c_str())),
+            "Error: " + std::string(kComposerFileNotFound));
+  const std::string missing = dir.path() + "/composer.lock";
+  EXPECT_EQ(shown(read_locked_names_file(missing.c_str())),
+            "Error: No such file or directory (os error 2)");
+  const std::string fifo = dir.path() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(shown(read_installed_names_file(fifo.c_str())),
+            "Error: " + std::string(kComposerFileNotFound));
+}
+
 // The directory of real lock files beside the checkout.
 std::string realworld_locks() {
   // The build names this file by its absolute path.
@@ -165,6 +245,10 @@ TEST(LockedNames, RealWorldLocks) {
     ASSERT_TRUE(text) << text.error().message;
     Result<std::vector<std::string>> names = read_locked_names(*text);
     ASSERT_TRUE(names) << names.error().message;
+    // Read in pieces, with the buffer's default size and with one so small
+    // that it grows.
+    EXPECT_EQ(shown(read_locked_names_file(path.c_str())), shown(names));
+    EXPECT_EQ(shown(read_locked_names_file(path.c_str(), 64)), shown(names));
     const auto count = [](const std::string& field) {
       return field == "-" ? 0 : std::stoul(field);
     };
@@ -181,6 +265,7 @@ TEST(LockedNames, RealWorldLocks) {
     Result<std::string> text = read_manifest(path.c_str());
     ASSERT_TRUE(text) << text.error().message;
     EXPECT_FALSE(read_locked_names(*text));
+    EXPECT_FALSE(read_locked_names_file(path.c_str()));
   }
 }
 
@@ -202,6 +287,7 @@ TEST(InstalledNames, RealWorldInstalled) {
     Result<std::vector<std::string>> names = read_installed_names(*text);
     ASSERT_TRUE(names) << names.error().message;
     EXPECT_FALSE(names->empty());
+    EXPECT_EQ(shown(read_installed_names_file(path.c_str())), shown(names));
     for (const std::string& name : *names) {
       EXPECT_NE(name.find('/'), std::string::npos) << name;
     }

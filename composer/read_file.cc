@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "base/messages.h"
 #include "composer/text_check.h"
@@ -26,14 +27,8 @@ constexpr std::size_t kTrustedSize = std::size_t{256} << 20;
 // is still in the cache and a hopeless file ends after one chunk.
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
 
-// Reads of this many bytes or more have their pages made ready first.
-constexpr std::size_t kPrefaultSize = std::size_t{64} << 10;
+}  // namespace
 
-// Makes the whole pages of [data, data + size) present and writable in one
-// step, where the kernel can (Linux 5.14 on); otherwise leaves them to be
-// faulted in one by one as the read fills them, as before. A large lock
-// file is read into fresh memory, and on a virtual machine each of those
-// faults costs more than the copy itself.
 void prefault(char* data, std::size_t size) {
 #if defined(__linux__)
 #ifndef MADV_POPULATE_WRITE
@@ -53,6 +48,8 @@ void prefault(char* data, std::size_t size) {
   (void)size;
 #endif
 }
+
+namespace {
 
 // Reads `fd` into `text` until its end, or until `check` stops at a byte
 // that no continuation can make valid: then an invalid sequence ends the
@@ -107,16 +104,16 @@ int read_checked(int fd, std::size_t expected_size, std::string& text,
 
 }  // namespace
 
-Result<std::string> read_manifest(const char* path) {
+Result<RegularFile> open_regular_file(const char* path) {
   // O_NONBLOCK: a FIFO without a writer opens at once instead of waiting for
   // one. Regular files read the same either way.
   int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::unexpected(os_error(errno));
 
   // Only a regular file is read: a device such as /dev/zero never ends, and
-  // a FIFO ends only when its writer says so. The size only sizes the
-  // buffer; the file may still grow or shrink, and files such as those under
-  // /proc report none.
+  // a FIFO ends only when its writer says so. The size only sizes buffers;
+  // the file may still grow or shrink, and files such as those under /proc
+  // report none.
   struct stat status;
   if (::fstat(fd, &status) != 0) {
     int error = errno;
@@ -127,8 +124,15 @@ Result<std::string> read_manifest(const char* path) {
     ::close(fd);
     return std::unexpected(Error{std::string(kComposerFileNotFound)});
   }
-  std::size_t expected_size =
-      status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0;
+  return RegularFile{
+      fd, status.st_size > 0 ? static_cast<std::size_t>(status.st_size) : 0};
+}
+
+Result<std::string> read_manifest(const char* path) {
+  Result<RegularFile> opened = open_regular_file(path);
+  if (!opened) return std::unexpected(std::move(opened.error()));
+  const int fd = opened->fd;
+  const std::size_t expected_size = opened->size;
   std::string text;
   TextCheck check;
   int error = read_checked(fd, expected_size, text, check);

@@ -3,6 +3,7 @@
 #ifndef TABRAKE_COMPOSER_READ_FILE_H_
 #define TABRAKE_COMPOSER_READ_FILE_H_
 
+#include <cstddef>
 #include <string>
 
 #include "base/error.h"
@@ -20,6 +21,29 @@ namespace tabrake {
 // the whole file would when the file is UTF-8. Memory is bounded by the
 // bytes read, whatever size the file reports.
 Result<std::string> read_manifest(const char* path);
+
+// Reads of this many bytes or more have their pages made ready first.
+inline constexpr std::size_t kPrefaultSize = std::size_t{64} << 10;
+
+// Makes the whole pages of [data, data + size) present and writable in one
+// step, where the kernel can (Linux 5.14 on) and `size` is at least
+// kPrefaultSize; otherwise leaves them to be faulted in one by one as a
+// read fills them. Fresh memory about to be read into faults a page at a
+// time, and on a virtual machine each of those faults costs more than the
+// copy itself.
+void prefault(char* data, std::size_t size);
+
+// A file opened for reading: its descriptor, which the owner closes, and
+// the size it reported when opened (0 when it reported none).
+struct RegularFile {
+  int fd;
+  std::size_t size;
+};
+
+// Opens the file at `path` for reading without waiting, as read_manifest
+// does. Fails as read_manifest does when it is not a regular file or
+// cannot be opened.
+Result<RegularFile> open_regular_file(const char* path);
 
 }  // namespace tabrake
 

@@ -79,9 +79,11 @@ struct JsonReader {
   explicit JsonReader(std::string_view text)
       : begin(text.data()), p(text.data()), end(text.data() + text.size()) {}
 
-  const char* const begin;
+  // The text, or the part of it that a streamed reading holds: [begin, end)
+  // moves as more of the text is read (json/value_walker.h).
+  const char* begin;
   const char* p;  // the reading offset, as a pointer into the text
-  const char* const end;
+  const char* end;
   int budget = kNestingBudget;
   // A string with escapes is resolved here.
   std::string unescaped;

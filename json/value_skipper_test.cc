@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
+#include "json/value_walker.h"
 #include "tests/decoding_cases.h"
 
 namespace tabrake {
@@ -91,6 +93,56 @@ TEST(SkippedValues, NestWithoutLimit) {
   // The same depth where values are decoded meets the budget at once.
   EXPECT_EQ(outcome(R"({"require":)" + deep_arrays + rest),
             "recursion limit exceeded at line 1 column 138");
+}
+
+// The fast way through plain values accepts only what the walk accepts,
+// ends where the walk ends, and leaves every other text to the walk; a
+// valid value cut short anywhere is left with `ran_out` set, so that a
+// reader of a text in pieces reads on.
+TEST(PlainValues, AgreeWithTheWalk) {
+  using decoding::JsonReader;
+  using decoding::PlainSkipper;
+  const auto walk = [](std::string_view text) -> const char* {
+    JsonReader reader(text);
+    decoding::WalkHandler<decoding::kSkipped> nothing_taken{reader};
+    return decoding::walk_value<decoding::kSkipped>(reader, nothing_taken)
+               ? reader.p
+               : nullptr;
+  };
+  const std::string deep = nested_arrays(64, "1");
+  const std::string deeper = nested_arrays(65, "1");
+  const std::string_view kValues[] = {
+      R"( {"a": [1, -0, 2.5e-3, 1E+2, true, false, null, "s"], "b": {}} x)",
+      R"([[], {}, [{"k": "v\"\\\/\b\f\n\r\t\u00e9\ud800"}]],)",
+      "\"\xC3\xA9\"]", "0,", "-12.5e7}", "true ", "nul",
+      deep, deeper,
+      // Refused by the walk, each in its own way.
+      "01", "-", "1.", "1.e1", "1e", "1e+", "-x", "tru", "trux", "[1,]",
+      "[,1]", R"({"a":1,})", R"({"a" 1})", R"({1:2})", "[1 2]", "[1}",
+      R"({"a":1])", R"("\q")", R"("\u12G4")", "\"a\tb\"", "[", "{",
+      R"("\)", "x", "",
+  };
+  for (const std::string_view text : kValues) {
+    SCOPED_TRACE(text);
+    const char* const by_walk = walk(text);
+    for (std::size_t size = 0; size <= text.size(); ++size) {
+      SCOPED_TRACE(size);
+      const std::string_view held = text.substr(0, size);
+      PlainSkipper plain{held.data() + held.size()};
+      const char* const past = plain.value(held.data());
+      if (past != nullptr) {
+        EXPECT_EQ(past, walk(held));
+      } else if (size == text.size() && by_walk != nullptr) {
+        // Left to the walk: only nesting deeper than 64 levels.
+        EXPECT_EQ(text, deeper);
+      }
+      // (Nesting deeper than 64 levels is left to the walk at once.)
+      if (by_walk != nullptr && text != deeper &&
+          size < static_cast<std::size_t>(by_walk - text.data())) {
+        EXPECT_TRUE(plain.ran_out);
+      }
+    }
+  }
 }
 
 }  // namespace

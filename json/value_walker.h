@@ -89,13 +89,50 @@ struct WalkHandler {
   bool close(std::size_t /*depth*/, bool /*object*/) { return true; }
 };
 
+// A text that is whole in memory: there is never more of it to read.
+struct WholeText {
+  static constexpr bool kStreams = false;
+  bool more(JsonReader& /*reader*/, const char*& /*keep*/) { return false; }
+  bool ended() const { return true; }
+};
+
+// Runs one step of a walk: a value, the move to the next item, a member's
+// name or its colon. A step never spans a change of the bytes held, so
+// the pointers it keeps into them stay good. With a streamed text, a step
+// that fails at the end of the bytes held, or ends there (a number's
+// digits may go on), is run again from its start after `source` has read
+// more, until the text has no more to give; the handler's hooks are such
+// that running one again from its start does the same.
+template <typename Source, typename Step>
+bool run_step(JsonReader& reader, Source& source, Step step) {
+  if constexpr (!Source::kStreams) {
+    return step();
+  } else {
+    const char* start = reader.p;
+    for (;;) {
+      const bool done = step();
+      const bool at_window_end =
+          done ? reader.p == reader.end
+               : reader.failure_offset ==
+                     static_cast<std::size_t>(reader.end - reader.begin);
+      if (!at_window_end || !source.more(reader, start)) return done;
+      reader.p = start;
+    }
+  }
+}
+
 // Reads the value at the reading offset, whitespace before it included,
 // with the token rules `kRules`, and moves past it. Values that the
 // handler leaves to the walk are checked, not built, and the walk itself
 // does not touch the nesting budget. Returns false on the first failure,
 // the handler's or the walk's.
-template <const TokenRules& kRules, typename Handler>
-bool walk_value(JsonReader& reader, Handler& handler) {
+//
+// `source` gives the rest of a text that is read in pieces: its
+// more(reader, keep) reads on, keeps the bytes from `keep` on (and moves
+// `keep` with them), points `reader` at what it holds then, and returns
+// false once the text has no more bytes.
+template <const TokenRules& kRules, typename Handler, typename Source>
+bool walk_value(JsonReader& reader, Handler& handler, Source& source) {
   BracketStack stack;
   std::size_t depth = 0;   // open containers
   bool in_object = false;  // the innermost open container is an object
@@ -105,44 +142,60 @@ bool walk_value(JsonReader& reader, Handler& handler) {
   for (;;) {
     // A value.
     reader.skip_whitespace();
-    const Visit visit = handler.value(depth);
-    if (visit == Visit::kFailed) return false;
-    first = false;
-    if (visit == Visit::kWalk) {
+    if constexpr (Source::kStreams) {
+      // The handler is shown the value's first byte, when there is one.
+      while (reader.at_end()) {
+        const char* keep = reader.p;
+        if (!source.more(reader, keep)) break;
+        reader.skip_whitespace();
+      }
+    }
+    ValueStart start = ValueStart::kNone;
+    const bool read = run_step(reader, source, [&] {
+      const Visit visit = handler.value(depth);
+      if (visit == Visit::kFailed) return false;
+      start = ValueStart::kNone;
+      if (visit == Visit::kTaken) return true;
       if (reader.at_end()) return reader.fail_at_end(kEofValue);
-      const ValueStart start = reader.value_start();
+      start = reader.value_start();
       switch (start) {
         case ValueStart::kNull:
         case ValueStart::kTrue:
         case ValueStart::kFalse:
-          if (!reader.scan_literal(start)) return false;
-          break;
+          return reader.scan_literal(start);
         case ValueStart::kNumber:
-          if (!reader.scan_number<kRules>(unused_number)) return false;
-          break;
+          return reader.scan_number<kRules>(unused_number);
         case ValueStart::kString:
           ++reader.p;
-          if (!reader.scan_string<kRules>(unused_string)) return false;
-          break;
+          return reader.scan_string<kRules>(unused_string);
         case ValueStart::kArray:
         case ValueStart::kObject:
-          if (depth > 0) stack.set(depth - 1, in_object);
-          ++depth;
-          in_object = start == ValueStart::kObject;
           ++reader.p;
-          first = true;
-          break;
+          return true;
         case ValueStart::kNone:
-          return reader.fail_at(kExpectedValue);
+          break;
       }
+      return reader.fail_at(kExpectedValue);
+    });
+    if (!read) return false;
+    first = false;
+    if (start == ValueStart::kArray || start == ValueStart::kObject) {
+      if (depth > 0) stack.set(depth - 1, in_object);
+      ++depth;
+      in_object = start == ValueStart::kObject;
+      first = true;
     }
     if (depth == 0) return true;
     // The next element or member of the innermost container, closing every
     // container that ends here.
     for (;;) {
       bool closed = false;
-      if (in_object ? !handler.template next_item<'}'>(depth, first, closed)
-                    : !handler.template next_item<']'>(depth, first, closed)) {
+      if (!run_step(reader, source, [&] {
+            closed = false;
+            return in_object
+                       ? handler.template next_item<'}'>(depth, first, closed)
+                       : handler.template next_item<']'>(depth, first, closed);
+          })) {
         return false;
       }
       if (!closed) break;
@@ -153,10 +206,21 @@ bool walk_value(JsonReader& reader, Handler& handler) {
       first = false;
     }
     if (in_object) {
-      if (!handler.name(depth)) return false;
-      if (!reader.read_colon()) return false;
+      if (!run_step(reader, source, [&] { return handler.name(depth); })) {
+        return false;
+      }
+      if (!run_step(reader, source, [&] { return reader.read_colon(); })) {
+        return false;
+      }
     }
   }
+}
+
+// The same, for a text that is whole in memory.
+template <const TokenRules& kRules, typename Handler>
+bool walk_value(JsonReader& reader, Handler& handler) {
+  WholeText whole;
+  return walk_value<kRules>(reader, handler, whole);
 }
 
 }  // namespace tabrake::decoding

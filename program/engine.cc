@@ -80,17 +80,14 @@ class Project {
   // it can be read, else those of the installed repository.
   std::vector<std::string> installed() {
     const std::string manifest = manifest_path(environment_, directory_);
-    if (Result<std::string> lock = read_manifest(lock_path(manifest).c_str())) {
-      if (Result<std::vector<std::string>> names = read_locked_names(*lock)) {
-        return std::move(*names);
-      }
+    if (Result<std::vector<std::string>> names =
+            read_locked_names_file(lock_path(manifest).c_str())) {
+      return std::move(*names);
     }
     const std::optional<std::string> vendor = vendor_directory();
     if (!vendor) return {};
-    Result<std::string> installed =
-        read_manifest(installed_json_path(*vendor).c_str());
-    if (!installed) return {};
-    Result<std::vector<std::string>> names = read_installed_names(*installed);
+    Result<std::vector<std::string>> names =
+        read_installed_names_file(installed_json_path(*vendor).c_str());
     return names ? std::move(*names) : std::vector<std::string>();
   }
 
