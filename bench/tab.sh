@@ -21,7 +21,22 @@ for needed in "$own_file" "$bash_completion"; do
   [ -r "$needed" ] || { echo "no $needed: run scripts/setup.sh" >&2; exit 2; }
 done
 
+# The lock's project, named from where the script was started.
+lock=${LOCK:-../shared/realworld-lock/001}
+if [ -e "$lock/composer.lock" ]; then
+  lock=$(realpath "$lock")
+else
+  echo "No $lock/composer.lock: its line is left out."
+  lock=-
+fi
+
 mkdir -p "$work/tab" "$work/tab-bin"
+# Two packages Composer has fetched before that fit `symfony/con` and that
+# the manifest does not require yet (it requires symfony/console and
+# symfony/config).
+cache=$work/tab-cache/repo/https---repo.packagist.org
+mkdir -p "$cache"
+touch "$cache/provider-symfony~concurrency.json" "$cache/provider-symfony~contracts.json"
 python3 - "$data/typical.json" "$work/tab/composer.json" <<'EOF'
 import json, sys
 manifest = json.load(open(sys.argv[1]))
@@ -37,16 +52,10 @@ cd "$work/tab"
 lines=("tabrake:composer up" "tabrake:composer update --no-"
   "tabrake:composer update " "tabrake:composer require symfony/con"
   "tabrake:composer run-script ")
-lock=${LOCK:-../shared/realworld-lock/001}
-if [ -e "$lock/composer.lock" ]; then
-  lock=$(realpath "$lock")
-  lines+=("lock:composer update ")
-else
-  echo "No $lock/composer.lock: its line is left out."
-  lock=-
-fi
+[ "$lock" = - ] || lines+=("lock:composer update ")
 
 PATH=$work/tab-bin:$PATH COMPOSER_ALLOW_SUPERUSER=1 HOME=$work/tab \
+  COMPOSER_CACHE_DIR=$work/tab-cache \
   bash --norc --noprofile -s "$OLDPWD" "$bash_completion" "$own_file" "$bin/empty" \
   "${RUNS:-300}" "${OWN_RUNS:-10}" "$lock" "${lines[@]}" <<'EOF'
 source=$1 bash_completion=$2 own_file=$3 empty=$4 runs=$5 own_runs=$6 lock=$7
