@@ -6,12 +6,12 @@
 #include <utility>
 
 namespace tabrake {
-namespace {
 
-// PHP's truth of a string: "" and "0" are false.
 bool php_true(std::optional<std::string_view> value) {
   return value && !value->empty() && *value != "0";
 }
+
+namespace {
 
 bool is_directory(const std::string& path) {
   struct stat status;

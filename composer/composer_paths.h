@@ -26,6 +26,10 @@ struct ComposerEnvironment {
 // pointer) with /etc/xdg looked up on this system. Copies what it needs.
 ComposerEnvironment composer_environment(const char* const* envp);
 
+// Returns whether PHP takes the variable's value `value` as true: set, and
+// neither "" nor "0". Composer tests most of its variables so.
+bool php_true(std::optional<std::string_view> value);
+
 // Returns the value of the variable `name` in `environment`, or nothing when
 // it is unset (an empty value is set). Borrows from `environment`.
 std::optional<std::string_view> environment_value(

@@ -39,11 +39,8 @@ bool parent_dir_refused(const ComposerEnvironment& environment) {
 // $HOME, else of "/"; nothing where that cannot be resolved.
 std::optional<std::string> real_home(const ComposerEnvironment& environment) {
   std::optional<std::string_view> home = environment_value(environment, "HOME");
-  // PHP's `?:`: "" and "0" are false.
-  if (!home || home->empty() || *home == "0") {
-    home = environment_value(environment, "USERPROFILE");
-  }
-  if (!home || home->empty() || *home == "0") home = "/";
+  if (!php_true(home)) home = environment_value(environment, "USERPROFILE");
+  if (!php_true(home)) home = "/";
   char resolved[PATH_MAX];
   if (::realpath(std::string(*home).c_str(), resolved) == nullptr) {
     return std::nullopt;

@@ -149,9 +149,7 @@ constexpr std::string_view kOwnFolderCommands[] = {
 // word under the cursor is to name a command that would.
 bool may_use_parent_project(const ComposerLine& line,
                             const ComposerEnvironment& environment) {
-  const std::optional<std::string_view> no_interaction =
-      environment_value(environment, "COMPOSER_NO_INTERACTION");
-  if (no_interaction && !no_interaction->empty() && *no_interaction != "0") {
+  if (php_true(environment_value(environment, "COMPOSER_NO_INTERACTION"))) {
     return false;
   }
   if (std::find(line.given_options.begin(), line.given_options.end(),
@@ -193,19 +191,14 @@ std::string description(std::string_view name, NameKind kind,
       return "Runs the " + std::string(name) +
              " script as defined in composer.json";
     }
-  } else if (name.starts_with("--")) {
-    const Option* option = nullptr;
-    if (command != nullptr) {
-      option = find_long_option(command->options, name.substr(2));
-    }
-    if (option == nullptr) {
-      option = find_long_option(global_options(), name.substr(2));
-    }
-    if (option != nullptr) text = option->description;
-  } else if (name.size() >= 2) {
-    const Option* option = nullptr;
-    if (command != nullptr) option = find_short_option(command->options, name[1]);
-    if (option == nullptr) option = find_short_option(global_options(), name[1]);
+  } else {
+    // "--name" or "-x...": the command's own option first, then a global one.
+    const auto find = [name](std::span<const Option> options) -> const Option* {
+      if (name.starts_with("--")) return find_long_option(options, name.substr(2));
+      return name.size() >= 2 ? find_short_option(options, name[1]) : nullptr;
+    };
+    const Option* option = command != nullptr ? find(command->options) : nullptr;
+    if (option == nullptr) option = find(global_options());
     if (option != nullptr) text = option->description;
   }
   std::string out(text);
