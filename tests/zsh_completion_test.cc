@@ -148,12 +148,14 @@ TEST_F(ZshCountingTest, KeepsNamesUntilTheManifestChanges) {
                      {"composer remove mon\t", "remove|monolog/monolog", 2},
                      {"composer -d ../app update la\t",
                       "-d|../app|update|laravel/framework", 3},
-                     {"composer update sym\t", "update|symfony/console", 3}});
+                     {"composer update -d ../app la\t",
+                      "update|-d|../app|laravel/framework", 4},
+                     {"composer update sym\t", "update|symfony/console", 4}});
   // The same size, another name.
   std::string text(test_util::kProject);
   text.replace(text.find("symfony/console"), 15, "symfony/consola");
   write_file(project_ + "/composer.json", text);
-  expect_rows(*zsh, {{"composer update sym\t", "update|symfony/consola", 4}});
+  expect_rows(*zsh, {{"composer update sym\t", "update|symfony/consola", 5}});
 }
 
 // With several matchers and completers, the completion system asks for the
@@ -178,7 +180,11 @@ TEST_F(ZshCountingTest, RunsOncePerTabWithSeveralMatchers) {
                      {"composer -d ../nested update qqqq\t",
                       "-d|../nested|update|qqqq", 3},
                      {"composer -d ../empty update qqqq\t",
-                      "-d|../empty|update|qqqq", 4}});
+                      "-d|../empty|update|qqqq", 4},
+                     // Asked before zsh's own _composer, which then finds
+                     // the answer of the same Tab.
+                     {"composer update qqqq\t", "update|qqqq", 5},
+                     {"composer config qqqq\t", "config|qqqq", 6}});
 }
 
 // tabrake removed under an open session, before the first Tab and after
