@@ -73,6 +73,21 @@ TEST_F(ShellCompletionTest, BashSnippetListsEveryNameAfterUpdate) {
   expect_lines(*bash, kFunctionLineCases);
 }
 
+// The names are split without pathname expansion, and the user's own
+// setting of it is left as it was.
+TEST_F(ShellCompletionTest, BashSnippetKeepsTheGlobSetting) {
+  if (find_program("bash").empty()) GTEST_SKIP() << missing("bash");
+  for (const std::string noglob : {"", "f"}) {
+    SCOPED_TRACE("set -" + noglob);
+    auto bash = start_bash("source '" + std::string(TABRAKE_SOURCE_DIR) +
+                           "/shells/bash/tabrake.bash'\n" +
+                           (noglob.empty() ? "" : "set -f\n"));
+    ASSERT_NE(bash, nullptr);
+    EXPECT_EQ(words_after(*bash, "composer update mo\t ${-//[^f]/}x"),
+              "update|monolog/monolog|" + noglob + "x");
+  }
+}
+
 // The Debian package of this build tree, unpacked: it holds the program,
 // the man page and the snippets, and none of Composer's file names; its
 // tabrake completes, and bash-completion reads its loader at start-up,

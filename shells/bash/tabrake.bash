@@ -18,7 +18,7 @@
 # composer.phar, and keeps a Composer completion function it finds there as
 # the one to fall back on.
 
-# mapfile and compopt need bash 4.
+# compopt and mapfile need bash 4.
 ((BASH_VERSINFO[0] >= 4)) || return 0
 
 # Loads Composer's own completion function the first time it is needed,
@@ -110,7 +110,18 @@ _tabrake_composer() {
   case $status in
     0)
       # One candidate a line, quoted already: no line holds a line feed.
-      [[ -z $out ]] || mapfile -t COMPREPLY <<<"$out"
+      # Split on line feeds with globbing off, not by mapfile, which reads
+      # a here-string's pipe a byte at a time: 6 ms for 202 names.
+      if [[ -n $out ]]; then
+        local glob=1
+        [[ $- == *f* ]] && glob=
+        set -f
+        IFS=$'\n'
+        # shellcheck disable=SC2206  # split on purpose, globbing off
+        COMPREPLY=($out)
+        IFS=$' \t\n'
+        [[ -z $glob ]] || set +f
+      fi
       ;;
     4)
       _tabrake_directories
