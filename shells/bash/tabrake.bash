@@ -100,11 +100,12 @@ _tabrake_composer() {
   fi
   # COMP_WORDBREAKS says where readline's replacement starts, and COMP_TYPE
   # whether it keeps an opening quote; the braces keep any word of bash's
-  # about the output off the prompt.
+  # about the output off the prompt. exec: bash would otherwise fork the
+  # command substitution's shell once more for tabrake.
   {
     out=$(TABRAKE_SHELL=bash COMP_WORDBREAKS=${COMP_WORDBREAKS-} \
       COMP_TYPE=${COMP_TYPE-} COMP_LINE=$COMP_LINE COMP_POINT=$COMP_POINT \
-      tabrake 2>/dev/null)
+      exec tabrake 2>/dev/null)
   } 2>/dev/null
   status=$?
   case $status in
