@@ -371,12 +371,17 @@ std::optional<Error> read_names(const char* path, std::size_t buffer_size,
 constexpr std::string_view kLockLists[] = {"packages", "packages-dev"};
 constexpr std::string_view kInstalledLists[] = {"packages"};
 
-// The names of a lock's two lists, "packages" first.
-Result<std::vector<std::string>> joined(std::optional<Error> error,
-                                        std::vector<std::string> (&names)[2]) {
+// The names of every list, in the lists' order ("packages" first), or the
+// failure of their reading.
+template <std::size_t kLists>
+Result<std::vector<std::string>> joined(
+    std::optional<Error> error, std::vector<std::string> (&names)[kLists]) {
   if (error) return std::unexpected(std::move(*error));
-  names[0].insert(names[0].end(), std::make_move_iterator(names[1].begin()),
-                  std::make_move_iterator(names[1].end()));
+  for (std::size_t list = 1; list < kLists; ++list) {
+    names[0].insert(names[0].end(),
+                    std::make_move_iterator(names[list].begin()),
+                    std::make_move_iterator(names[list].end()));
+  }
   return std::move(names[0]);
 }
 
@@ -389,10 +394,7 @@ Result<std::vector<std::string>> read_locked_names(std::string_view text) {
 
 Result<std::vector<std::string>> read_installed_names(std::string_view text) {
   std::vector<std::string> names[1];
-  if (std::optional<Error> error = read_names(text, kInstalledLists, names)) {
-    return std::unexpected(std::move(*error));
-  }
-  return std::move(names[0]);
+  return joined(read_names(text, kInstalledLists, names), names);
 }
 
 Result<std::vector<std::string>> read_locked_names_file(
@@ -404,11 +406,7 @@ Result<std::vector<std::string>> read_locked_names_file(
 Result<std::vector<std::string>> read_installed_names_file(
     const char* path, std::size_t buffer_size) {
   std::vector<std::string> names[1];
-  if (std::optional<Error> error =
-          read_names(path, buffer_size, kInstalledLists, names)) {
-    return std::unexpected(std::move(*error));
-  }
-  return std::move(names[0]);
+  return joined(read_names(path, buffer_size, kInstalledLists, names), names);
 }
 
 }  // namespace tabrake
