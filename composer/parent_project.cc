@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 #include "composer/manifest_facts.h"
@@ -12,6 +14,12 @@
 
 namespace tabrake {
 namespace {
+
+// The commands after which Composer never takes a parent folder's
+// manifest.
+constexpr std::string_view kOwnFolderCommands[] = {
+    "list",   "init",         "about",          "help",    "diagnose",
+    "global", "self-update",  "create-project", "outdated"};
 
 bool exists(const std::string& path) {
   struct stat status;
@@ -65,6 +73,18 @@ std::optional<std::string> parent_project_dir(
     if (exists(dir + "/" + manifest)) return dir;
   }
   return std::nullopt;
+}
+
+bool may_use_parent_dir(const ComposerEnvironment& environment,
+                        bool no_interaction,
+                        std::optional<std::string_view> command) {
+  if (no_interaction ||
+      php_true(environment_value(environment, "COMPOSER_NO_INTERACTION"))) {
+    return false;
+  }
+  return !command ||
+         std::find(std::begin(kOwnFolderCommands), std::end(kOwnFolderCommands),
+                   *command) == std::end(kOwnFolderCommands);
 }
 
 }  // namespace tabrake

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "composer/composer_paths.h"
 
@@ -21,6 +22,18 @@ namespace tabrake {
 // the user's home ($HOME, else "/", resolved), looking in neither.
 std::optional<std::string> parent_project_dir(
     const ComposerEnvironment& environment);
+
+// Returns whether Composer, running the command `command` where the
+// working directory holds no manifest, would look in parent folders: only
+// where it may ask (neither `no_interaction`, the -n option, nor
+// COMPOSER_NO_INTERACTION), and never for the commands that work in their
+// own folder (list, init, about, help, diagnose, global, self-update,
+// create-project, outdated; Application::doRun). `command` is a command's
+// full name, or nothing for one that is not Composer's own (a script, an
+// unknown word) or not typed yet, which would.
+bool may_use_parent_dir(const ComposerEnvironment& environment,
+                        bool no_interaction,
+                        std::optional<std::string_view> command);
 
 }  // namespace tabrake
 

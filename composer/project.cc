@@ -1,0 +1,80 @@
+#include "composer/project.h"
+
+#include <utility>
+
+#include "composer/locked_names.h"
+#include "composer/parent_project.h"
+#include "composer/read_file.h"
+
+namespace tabrake {
+
+std::optional<ComposerFiles> resolve_composer_files(
+    const ComposerEnvironment& environment, const ProjectPlacement& placement) {
+  ComposerFiles files;
+  files.environment = environment;
+  // Variables set on the line are Composer's environment too (COMPOSER,
+  // COMPOSER_HOME, ...), over those of the shell.
+  files.environment.variables.insert(files.environment.variables.end(),
+                                     placement.assignments.begin(),
+                                     placement.assignments.end());
+  files.home = composer_home(files.environment);
+  if (placement.global) {
+    if (!files.home) return std::nullopt;
+    files.directory = *files.home;
+  } else if (placement.working_dir) {
+    files.directory = *placement.working_dir;
+  } else if (may_use_parent_dir(files.environment, placement.no_interaction,
+                                placement.command)) {
+    files.directory = parent_project_dir(files.environment).value_or("");
+  }
+  files.manifest = manifest_path(files.environment, files.directory);
+  files.lock = lock_path(files.manifest);
+  if (files.home) {
+    files.cache = cache_dir_setting(files.environment, files.directory);
+  }
+  return files;
+}
+
+const Result<ManifestFacts>& Project::manifest() {
+  if (!manifest_) {
+    Result<std::string> text = read_manifest(files_.manifest.c_str());
+    if (text) {
+      manifest_.emplace(read_manifest_facts(std::move(*text)));
+    } else {
+      manifest_.emplace(std::unexpected(std::move(text.error())));
+    }
+  }
+  return *manifest_;
+}
+
+std::span<const std::string> Project::scripts() {
+  const Result<ManifestFacts>& facts = manifest();
+  return facts ? std::span<const std::string>(facts->scripts)
+               : std::span<const std::string>();
+}
+
+std::vector<std::string> Project::installed() {
+  if (Result<std::vector<std::string>> names =
+          read_locked_names_file(files_.lock.c_str())) {
+    return std::move(*names);
+  }
+  const std::optional<std::string> vendor = vendor_directory();
+  if (!vendor) return {};
+  Result<std::vector<std::string>> names =
+      read_installed_names_file(installed_json_path(*vendor).c_str());
+  return names ? std::move(*names) : std::vector<std::string>();
+}
+
+std::optional<std::string> Project::root_name() {
+  const Result<ManifestFacts>& facts = manifest();
+  if (!facts) return std::nullopt;
+  return facts->name.value_or(std::string(kUnnamedRoot));
+}
+
+std::optional<std::string> Project::vendor_directory() {
+  const Result<ManifestFacts>& facts = manifest();
+  return vendor_dir(files_.environment, files_.directory,
+                    facts ? facts->vendor_dir : std::nullopt);
+}
+
+}  // namespace tabrake
