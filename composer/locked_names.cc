@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "base/messages.h"
-#include "composer/read_file.h"
-#include "composer/text_check.h"
+#include "base/read_file.h"
+#include "base/text_check.h"
 #include "json/json_reader.h"
 #include "json/value_skipper.h"
 #include "json/value_walker.h"

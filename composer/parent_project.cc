@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "composer/manifest_facts.h"
-#include "composer/read_file.h"
+#include "base/read_file.h"
 
 namespace tabrake {
 namespace {

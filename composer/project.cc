@@ -4,7 +4,7 @@
 
 #include "composer/locked_names.h"
 #include "composer/parent_project.h"
-#include "composer/read_file.h"
+#include "base/read_file.h"
 
 namespace tabrake {
 

@@ -18,6 +18,7 @@ file(GLOB TABRAKE_UNIT_TESTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/json/*_test.cc
   ${PROJECT_SOURCE_DIR}/composer/*_test.cc
   ${PROJECT_SOURCE_DIR}/command_line/*_test.cc
+  ${PROJECT_SOURCE_DIR}/plain/*_test.cc
   ${PROJECT_SOURCE_DIR}/program/*_test.cc)
 # Built on its own below, linked as the executable is.
 list(FILTER TABRAKE_UNIT_TESTS EXCLUDE REGEX "exception_allocation_test")

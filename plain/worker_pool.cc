@@ -1,4 +1,4 @@
-#include "composer/worker_pool.h"
+#include "plain/worker_pool.h"
 
 #include <malloc.h>
 #include <pthread.h>

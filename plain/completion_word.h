@@ -1,7 +1,7 @@
 // The completion word: the last word before the cursor on the command line
 // that bash hands over in COMP_LINE and COMP_POINT.
-#ifndef TABRAKE_COMMAND_LINE_COMPLETION_WORD_H_
-#define TABRAKE_COMMAND_LINE_COMPLETION_WORD_H_
+#ifndef TABRAKE_PLAIN_COMPLETION_WORD_H_
+#define TABRAKE_PLAIN_COMPLETION_WORD_H_
 
 #include <optional>
 #include <string>
@@ -20,4 +20,4 @@ std::optional<std::string> completion_word();
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_COMMAND_LINE_COMPLETION_WORD_H_
+#endif  // TABRAKE_PLAIN_COMPLETION_WORD_H_

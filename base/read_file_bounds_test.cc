@@ -15,8 +15,8 @@
 
 #include "base/utf8.h"
 #include "composer/decode_manifest.h"
-#include "composer/read_file.h"
-#include "composer/text_check.h"
+#include "base/read_file.h"
+#include "base/text_check.h"
 #include "tests/test_util.h"
 
 namespace tabrake {

@@ -1,4 +1,4 @@
-#include "composer/composer_location.h"
+#include "plain/composer_location.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "base/messages.h"
-#include "composer/dir_listing.h"
-#include "composer/worker_pool.h"
+#include "plain/dir_listing.h"
+#include "plain/worker_pool.h"
 
 namespace tabrake {
 

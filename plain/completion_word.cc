@@ -1,4 +1,4 @@
-#include "command_line/completion_word.h"
+#include "plain/completion_word.h"
 
 #include <stdlib.h>
 

@@ -1,4 +1,4 @@
-#include "composer/read_file.h"
+#include "base/read_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

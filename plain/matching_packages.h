@@ -1,6 +1,6 @@
 // Selecting the package names that the completion word calls for.
-#ifndef TABRAKE_COMMAND_LINE_MATCHING_PACKAGES_H_
-#define TABRAKE_COMMAND_LINE_MATCHING_PACKAGES_H_
+#ifndef TABRAKE_PLAIN_MATCHING_PACKAGES_H_
+#define TABRAKE_PLAIN_MATCHING_PACKAGES_H_
 
 #include <string>
 #include <string_view>
@@ -19,4 +19,4 @@ std::vector<std::string> matching_packages(const JsonValue& section,
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_COMMAND_LINE_MATCHING_PACKAGES_H_
+#endif  // TABRAKE_PLAIN_MATCHING_PACKAGES_H_

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "composer/composer_location.h"
+#include "plain/composer_location.h"
 #include "tests/test_util.h"
 
 namespace tabrake {

@@ -1,4 +1,4 @@
-#include "composer/text_check.h"
+#include "base/text_check.h"
 
 #include <cstring>
 

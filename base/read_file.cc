@@ -1,4 +1,4 @@
-#include "composer/read_file.h"
+#include "base/read_file.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "base/messages.h"
-#include "composer/text_check.h"
+#include "base/text_check.h"
 
 namespace tabrake {
 

@@ -1,6 +1,6 @@
 // Finding "composer.json" one level below the working directory.
-#ifndef TABRAKE_COMPOSER_COMPOSER_LOCATION_H_
-#define TABRAKE_COMPOSER_COMPOSER_LOCATION_H_
+#ifndef TABRAKE_PLAIN_COMPOSER_LOCATION_H_
+#define TABRAKE_PLAIN_COMPOSER_LOCATION_H_
 
 #include <string>
 
@@ -18,4 +18,4 @@ Result<std::string> get_composer_location();
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_COMPOSER_COMPOSER_LOCATION_H_
+#endif  // TABRAKE_PLAIN_COMPOSER_LOCATION_H_

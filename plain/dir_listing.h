@@ -1,7 +1,7 @@
 // The listing that the manifest search walks: a root, then the root's own
 // entries one level down, and the rule that hides entries from the search.
-#ifndef TABRAKE_COMPOSER_DIR_LISTING_H_
-#define TABRAKE_COMPOSER_DIR_LISTING_H_
+#ifndef TABRAKE_PLAIN_DIR_LISTING_H_
+#define TABRAKE_PLAIN_DIR_LISTING_H_
 
 #include <dirent.h>
 
@@ -70,4 +70,4 @@ bool is_hidden(std::string_view name);
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_COMPOSER_DIR_LISTING_H_
+#endif  // TABRAKE_PLAIN_DIR_LISTING_H_

@@ -1,4 +1,4 @@
-#include "composer/composer_location.h"
+#include "plain/composer_location.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // The manifest file read without waiting on what is not a file, and only
 // as far as its bytes can still make a valid text.
-#ifndef TABRAKE_COMPOSER_READ_FILE_H_
-#define TABRAKE_COMPOSER_READ_FILE_H_
+#ifndef TABRAKE_BASE_READ_FILE_H_
+#define TABRAKE_BASE_READ_FILE_H_
 
 #include <cstddef>
 #include <string>
@@ -47,4 +47,4 @@ Result<RegularFile> open_regular_file(const char* path);
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_COMPOSER_READ_FILE_H_
+#endif  // TABRAKE_BASE_READ_FILE_H_

@@ -1,4 +1,4 @@
-#include "composer/dir_listing.h"
+#include "plain/dir_listing.h"
 
 #include <dirent.h>
 #include <fcntl.h>

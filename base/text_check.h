@@ -1,7 +1,7 @@
 // The check of a JSON text as it is read, chunk by chunk: where the reading
 // can stop because no byte that follows can make the text valid.
-#ifndef TABRAKE_COMPOSER_TEXT_CHECK_H_
-#define TABRAKE_COMPOSER_TEXT_CHECK_H_
+#ifndef TABRAKE_BASE_TEXT_CHECK_H_
+#define TABRAKE_BASE_TEXT_CHECK_H_
 
 #include <cstddef>
 #include <string_view>
@@ -34,4 +34,4 @@ void check_text(std::string_view text, bool at_end, TextCheck& check);
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_COMPOSER_TEXT_CHECK_H_
+#endif  // TABRAKE_BASE_TEXT_CHECK_H_

@@ -1,7 +1,7 @@
 // The process-wide worker threads and the one job they run: a concurrent
 // search for any item of a sequential source that passes a test.
-#ifndef TABRAKE_COMPOSER_WORKER_POOL_H_
-#define TABRAKE_COMPOSER_WORKER_POOL_H_
+#ifndef TABRAKE_PLAIN_WORKER_POOL_H_
+#define TABRAKE_PLAIN_WORKER_POOL_H_
 
 #include <atomic>
 #include <cstddef>
@@ -130,4 +130,4 @@ std::invoke_result_t<Next&> WorkerPool::find_any(Next& next, Test& test) {
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_COMPOSER_WORKER_POOL_H_
+#endif  // TABRAKE_PLAIN_WORKER_POOL_H_

@@ -1,4 +1,4 @@
-#include "composer/dir_listing.h"
+#include "plain/dir_listing.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "command_line/matching_packages.h"
+#include "plain/matching_packages.h"
 
 namespace tabrake {
 
