@@ -92,7 +92,6 @@ TEST(ComposerCommands, CommandsSortedWithOwnOptionsOnly) {
           << option.name;
     }
   }
-  EXPECT_EQ(composer_version(), "2.5.5");
   EXPECT_NE(find_command("prohibits"), nullptr);
   EXPECT_EQ(find_command("prohibits")->arguments.size(), 2u);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/strings.h"
+
 namespace tabrake {
 
 namespace {
@@ -23,14 +25,6 @@ constexpr std::string_view kScriptEvents[] = {
     "PRE_AUTOLOAD_DUMP", "POST_AUTOLOAD_DUMP",        "POST_ROOT_PACKAGE_INSTALL",
     "POST_CREATE_PROJECT_CMD", "PRE_ARCHIVE_CMD",     "POST_ARCHIVE_CMD",
 };
-
-constexpr char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-constexpr char ascii_upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool starts_with(std::string_view text, std::string_view prefix,
                  bool ignore_case) {

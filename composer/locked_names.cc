@@ -16,6 +16,7 @@
 #include "base/messages.h"
 #include "base/read_file.h"
 #include "base/text_check.h"
+#include "json/decoding_messages.h"
 #include "json/json_reader.h"
 #include "json/value_skipper.h"
 #include "json/value_walker.h"
@@ -53,7 +54,7 @@ struct NamesHandler : WalkHandler<kSkipped> {
         list = 0;
         return Visit::kWalk;
       }
-      if (skip_value(reader)) reader.fail_after("expected an object or array");
+      if (skip_value(reader)) reader.fail_after(decoding::kExpectedObjectOrArray);
       return Visit::kFailed;
     }
     if (depth == list_depth) {

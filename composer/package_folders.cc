@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/strings.h"
 #include "composer/package_names.h"
 
 namespace tabrake {
@@ -56,11 +57,6 @@ std::string join(std::string_view dir, std::string_view name) {
   if (path.empty() || path.back() != '/') path += '/';
   path += name;
   return path;
-}
-
-void sort_unique(std::vector<std::string>& names) {
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
 }
 
 // The names VENDOR/NAME of the folders two levels below `root`.

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/working_directory.h"
 #include "composer/manifest_facts.h"
 #include "base/read_file.h"
 
@@ -62,13 +63,11 @@ std::optional<std::string> parent_project_dir(
     const ComposerEnvironment& environment) {
   const std::string manifest = manifest_path(environment, "");
   if (exists(manifest)) return std::nullopt;
-  char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') {
-    return std::nullopt;
-  }
+  const Result<std::string> cwd = working_directory();
+  if (!cwd || !cwd->starts_with('/')) return std::nullopt;
   if (parent_dir_refused(environment)) return std::nullopt;
   const std::optional<std::string> home = real_home(environment);
-  for (std::string dir = parent_of(cwd); parent_of(dir) != dir && dir != home;
+  for (std::string dir = parent_of(*cwd); parent_of(dir) != dir && dir != home;
        dir = parent_of(dir)) {
     if (exists(dir + "/" + manifest)) return dir;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/strings.h"
 #include "base/utf8.h"
 
 namespace tabrake {
@@ -15,15 +16,9 @@ namespace {
 // digits (leading zeros allowed), at most 2^64 - 1.
 std::optional<std::uint64_t> parse_cursor(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
+  const std::optional<Decimal> number = parse_decimal(text);
+  if (!number || number->overflow) return std::nullopt;
+  return number->value;
 }
 
 // True for the 25 characters with the Unicode White_Space property.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/working_directory.h"
 #include "plain/dir_listing.h"
 #include "plain/worker_pool.h"
 
@@ -18,19 +19,6 @@ namespace tabrake {
 namespace {
 
 constexpr std::string_view kManifestSuffix = "/composer.json";
-
-// Returns the working directory's path as the file system's bytes.
-Result<std::string> working_directory() {
-  std::vector<char> buffer(4096);
-  for (;;) {
-    if (getcwd(buffer.data(), buffer.size()) != nullptr) {
-      return std::string(buffer.data());
-    }
-    // ERANGE: the path is longer than the buffer; try a larger one.
-    if (errno != ERANGE) return std::unexpected(os_error(errno));
-    buffer.resize(buffer.size() * 2);
-  }
-}
 
 // Makes `path` the entry's name as it stands in the directory, then
 // "/composer.json". Names that are not UTF-8 keep their bytes, so the path

@@ -41,9 +41,6 @@ class WorkerPool {
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // The number of threads the pool has, or will have once they start.
-  std::size_t thread_count() const { return threads_; }
-
   // Runs a search on every worker and returns an item for which `test`
   // returned true, or nothing when `next` ran out and no test passed. `next`
   // returns the source's next item or nothing at its end; it is called by one

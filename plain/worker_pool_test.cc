@@ -117,8 +117,7 @@ TEST(WorkerPool, StopsWithinOneTestPerOtherWorkerAfterAPass) {
     };
     std::optional<int> found = test_pool().find_any(source, test);
     ASSERT_EQ(found, kPassing);
-    EXPECT_LE(started_after_pass.load(),
-              static_cast<int>(test_pool().thread_count()) - 1);
+    EXPECT_LE(started_after_pass.load(), static_cast<int>(kTestThreads) - 1);
   }
 }
 

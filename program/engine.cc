@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/strings.h"
 #include "base/utf8.h"
 #include "command_line/argument_sets.h"
 #include "command_line/command_names.h"
@@ -31,17 +32,9 @@ constexpr std::string_view kDefaultWordBreaks = " \t\n\"'><=;|&(:";
 // Reads COMP_POINT: decimal digits only. A count too large for any line
 // stands for the end.
 std::optional<std::uint64_t> parse_point(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    if (value > (UINT64_MAX - 9) / 10) {
-      value = UINT64_MAX;
-    } else {
-      value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-  }
-  return value;
+  const std::optional<Decimal> number = parse_decimal(text);
+  if (!number) return std::nullopt;
+  return number->value;
 }
 
 void append(std::vector<std::string>& to, std::vector<std::string> from) {
@@ -56,18 +49,6 @@ void append(std::vector<std::string>& to, std::vector<std::string> from) {
 bool given_already(const std::vector<std::string>& given,
                    std::string_view name) {
   return std::find(given.begin(), given.end(), name) != given.end();
-}
-
-void lower_ascii(std::string& name) {
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-}
-
-// Sorts `names` and drops repeats.
-void sort_unique(std::vector<std::string>& names) {
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
 }
 
 // Whether the set's names are package names (with platform packages and
