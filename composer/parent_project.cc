@@ -60,10 +60,12 @@ std::optional<std::string> real_home(const ComposerEnvironment& environment) {
 }  // namespace
 
 std::optional<std::string> parent_project_dir(
-    const ComposerEnvironment& environment) {
+    const ComposerEnvironment& environment, std::string_view cwd_given) {
   const std::string manifest = manifest_path(environment, "");
-  if (exists(manifest)) return std::nullopt;
-  const Result<std::string> cwd = working_directory();
+  if (exists(manifest_path(environment, cwd_given))) return std::nullopt;
+  const Result<std::string> cwd = cwd_given.empty()
+                                      ? working_directory()
+                                      : Result<std::string>(cwd_given);
   if (!cwd || !cwd->starts_with('/')) return std::nullopt;
   if (parent_dir_refused(environment)) return std::nullopt;
   const std::optional<std::string> home = real_home(environment);

@@ -12,16 +12,17 @@
 
 namespace tabrake {
 
-// Returns the nearest parent folder of the working directory (its physical
-// path, as getcwd gives it) that holds the manifest, named as
+// Returns the nearest parent folder of `cwd` (an absolute physical path;
+// "" for the working directory, as getcwd gives it) that holds the
+// manifest, named as
 // manifest_path names it ($COMPOSER or composer.json) and found in any
-// form a stat follows to. Returns nothing when the working directory holds
-// the manifest itself, when Composer's own config.json (in composer_home)
+// form a stat follows to. Returns nothing when `cwd` holds the manifest
+// itself, when Composer's own config.json (in composer_home)
 // sets "use-parent-dir" to false, or when no folder up to the home holds
 // one. As Composer's search does, it stops below the root folder and at
 // the user's home ($HOME, else "/", resolved), looking in neither.
 std::optional<std::string> parent_project_dir(
-    const ComposerEnvironment& environment);
+    const ComposerEnvironment& environment, std::string_view cwd);
 
 // Returns whether Composer, running the command `command` where the
 // working directory holds no manifest, would look in parent folders: only

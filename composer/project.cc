@@ -7,6 +7,20 @@
 #include "base/read_file.h"
 
 namespace tabrake {
+namespace {
+
+// `path` as seen from the folder `cwd` ("" for the working directory).
+std::string in_folder(std::string_view cwd, std::string_view path) {
+  if (cwd.empty() || path.starts_with('/')) return std::string(path);
+  std::string joined(cwd);
+  if (!path.empty()) {
+    joined += '/';
+    joined += path;
+  }
+  return joined;
+}
+
+}  // namespace
 
 std::optional<ComposerFiles> resolve_composer_files(
     const ComposerEnvironment& environment, const ProjectPlacement& placement) {
@@ -20,12 +34,16 @@ std::optional<ComposerFiles> resolve_composer_files(
   files.home = composer_home(files.environment);
   if (placement.global) {
     if (!files.home) return std::nullopt;
-    files.directory = *files.home;
+    files.directory = in_folder(placement.cwd, *files.home);
   } else if (placement.working_dir) {
-    files.directory = *placement.working_dir;
+    files.directory = in_folder(placement.cwd, *placement.working_dir);
   } else if (may_use_parent_dir(files.environment, placement.no_interaction,
                                 placement.command)) {
-    files.directory = parent_project_dir(files.environment).value_or("");
+    files.directory =
+        parent_project_dir(files.environment, placement.cwd)
+            .value_or(std::string(placement.cwd));
+  } else {
+    files.directory = placement.cwd;
   }
   files.manifest = manifest_path(files.environment, files.directory);
   files.lock = lock_path(files.manifest);

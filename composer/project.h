@@ -21,6 +21,9 @@ inline constexpr std::string_view kUnnamedRoot = "__root__";
 
 // What a command line says about where its project is.
 struct ProjectPlacement {
+  // The folder the command runs in, as an absolute path; "" for the
+  // process's working directory.
+  std::string_view cwd = {};
   // The NAME=value words before the command, over the shell's variables.
   std::span<const std::string> assignments = {};
   // "global": the project is Composer's home.
@@ -38,7 +41,7 @@ struct ProjectPlacement {
 struct ComposerFiles {
   // The shell's variables with the line's assignments after them.
   ComposerEnvironment environment;
-  // The project's folder: "" for the working directory.
+  // The project's folder: "" for the process's working directory.
   std::string directory;
   std::string manifest;  // manifest_path
   std::string lock;      // lock_path of the manifest

@@ -104,12 +104,14 @@ struct LineInProject {
 // that knows no scripts; the scripts of that folder's manifest are
 // commands of the second.
 std::optional<LineInProject> parse_in_project(
-    const ShellCommand& command, const ComposerEnvironment& environment) {
+    const ShellCommand& command, const ComposerEnvironment& environment,
+    std::string_view cwd) {
   const std::string_view home =
       environment_value(environment, "HOME").value_or("");
   std::optional<ComposerLine> line = parse_composer_line(command, home, {});
   if (!line) return std::nullopt;
   ProjectPlacement placement{
+      .cwd = cwd,
       .assignments = line->assignments,
       .global = line->global,
       .no_interaction = given_already(line->given_options, "no-interaction"),
@@ -323,7 +325,7 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
   EngineAnswer answer;
   if (command->place != CursorPlace::kWord) return answer;
   std::optional<LineInProject> in_project =
-      parse_in_project(*command, request.environment);
+      parse_in_project(*command, request.environment, request.working_dir);
   if (!in_project) return answer;
   const ComposerLine& line = in_project->line;
 

@@ -35,6 +35,9 @@ struct EngineRequest {
   // if none had been typed.
   bool insert_all = false;
   ComposerEnvironment environment;
+  // The folder the command runs in, as an absolute path; "" for the
+  // process's own working directory.
+  std::string working_dir;
 };
 
 // What the shell is to do.

@@ -81,12 +81,14 @@ target_link_libraries(decode_batch PRIVATE tabrake_composer)
 if(Python3_Interpreter_FOUND)
   # The compiled-in command table against the machine's Composer: a
   # Composer with other commands or options needs the table generated
-  # again. Skipped without Composer.
+  # again. It depends on the machine, not on the code, so it is labelled
+  # optional: the presets' test runs leave it out, and .ci/run runs it on
+  # its own (skipped, and said so, without Composer).
   add_test(NAME ComposerCommandsTableIsCurrent
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/gen_composer_commands.py
       --check ${PROJECT_SOURCE_DIR}/command_line/composer_commands.inc)
   set_tests_properties(ComposerCommandsTableIsCurrent PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 60)
+    SKIP_RETURN_CODE 77 TIMEOUT 60 LABELS optional)
   add_test(NAME DecodeManifestDifferential
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/reference_decoder.py
       --batch $<TARGET_FILE:decode_batch> --seed 1 --seeds 2 --count 2500)
