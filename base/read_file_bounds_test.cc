@@ -117,12 +117,14 @@ TEST_F(ReadManifestBounds, EveryPositionOfSmallManifests) {
 // several.
 TEST_F(ReadManifestBounds, RandomFaults) {
   std::mt19937 random(11);
+  // clang-format off
   constexpr std::string_view kPieces[] = {
       "{"sv, "}"sv, "["sv, "]"sv, ","sv, ":"sv, " "sv, "\n"sv,
       "\"require\""sv, "\"require-dev\""sv, "\"a/b\""sv, "\"\\u00e9\""sv,
       "\"\\ud83d\\ude00\""sv, "\"\\"sv, "1.5e-3"sv, "-0"sv, "true"sv,
       "nul"sv, "\xC3\xA9"sv,
   };
+  // clang-format on
   constexpr std::string_view kFaults[] = {"\0"sv, "\xFF"sv, "\xE2\x82"sv,
                                           "\x80"sv};
   for (int round = 0; round < 3000; ++round) {

@@ -93,11 +93,13 @@ TEST(TextCheck, StopsAtFirstNulOrInvalidSequence) {
 // chunks, against the check of the whole.
 TEST(TextCheck, ChunkedCheckMatchesWholeCheck) {
   std::mt19937 random(7);
+  // clang-format off
   constexpr std::string_view kPieces[] = {
       "a"sv,    "{\"x\": 1}"sv,   "\xC3\xA9"sv,     "\xE2\x82\xAC"sv,
       "\xF0\x9F\x98\x80"sv,       "\0"sv,           "\xFF"sv,
       "\x80"sv, "\xE2\x82"sv,     "\xC3"sv,         "\xED\xA0\x80"sv,
   };
+  // clang-format on
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     const int pieces = static_cast<int>(random() % 12);

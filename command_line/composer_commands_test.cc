@@ -12,6 +12,7 @@ TEST(ComposerCommands, FindsNamesAndAliasesExactly) {
   struct Case {
     std::string_view word, command;  // "" for none
   };
+  // clang-format off
   constexpr Case kCases[] = {
       {"update", "update"},     {"u", "update"},
       {"upgrade", "update"},    {"why", "depends"},
@@ -23,6 +24,7 @@ TEST(ComposerCommands, FindsNamesAndAliasesExactly) {
       {"upd", ""},              {"Update", ""},
       {"_complete", ""},        {"", ""},
   };
+  // clang-format on
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.word);
     const Command* command = find_command(c.word);
