@@ -1,9 +1,6 @@
 #include "plain/dir_listing.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string_view>
@@ -20,13 +17,6 @@ std::string_view last_component(std::string_view path) {
 }
 
 DirListing::DirListing(std::string root) : root_(std::move(root)) {}
-
-DirListing::~DirListing() { close_dir(); }
-
-void DirListing::close_dir() {
-  if (dir_ != nullptr) closedir(dir_);
-  dir_ = nullptr;
-}
 
 std::optional<ListingItem> DirListing::next() {
   switch (state_) {
@@ -46,16 +36,10 @@ std::optional<ListingItem> DirListing::next() {
         state_ = State::kEnded;
         return std::nullopt;
       }
-      // O_NOFOLLOW: the root was examined without following links, and a
-      // link put in its place since then is not listed either.
-      int fd =
-          open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (fd >= 0) {
-        dir_ = fdopendir(fd);
-        if (dir_ == nullptr) close(fd);
-      }
-      if (dir_ == nullptr) {
-        int error = errno;
+      // The root was examined without following links, and a link put in
+      // its place since then is not listed either.
+      if (const int error = reader_.open(root_.c_str(), /*follow_link=*/false);
+          error != 0) {
         state_ = State::kEnded;
         return ListingItem(std::unexpect, ListingError{error});
       }
@@ -72,19 +56,18 @@ std::optional<ListingItem> DirListing::next() {
 
 std::optional<ListingItem> DirListing::next_entry() {
   for (;;) {
-    // readdir reports a failure only through errno, so clear it first.
-    errno = 0;
-    const dirent* entry = readdir(dir_);
-    if (entry == nullptr) {
-      int error = errno;
-      // The directory is released as soon as it has nothing more to give.
-      close_dir();
+    const std::optional<std::expected<FolderEntry, int>> entry =
+        reader_.next();
+    if (!entry) {
       state_ = State::kEnded;
-      // A failed read ends the listing: reading on could repeat it forever.
-      if (error != 0) return ListingItem(std::unexpect, ListingError{error});
       return std::nullopt;
     }
-    std::string_view name = entry->d_name;
+    if (!*entry) {
+      // A failed read ends the listing.
+      state_ = State::kEnded;
+      return ListingItem(std::unexpect, ListingError{entry->error()});
+    }
+    const std::string_view name = (*entry)->name;
     if (name == "." || name == "..") continue;
     return DirEntry{std::string(name)};
   }

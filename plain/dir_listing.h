@@ -3,12 +3,12 @@
 #ifndef TABRAKE_PLAIN_DIR_LISTING_H_
 #define TABRAKE_PLAIN_DIR_LISTING_H_
 
-#include <dirent.h>
-
 #include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "base/folder_reader.h"
 
 namespace tabrake {
 
@@ -36,7 +36,7 @@ class DirListing {
   // Borrows nothing; nothing is opened until the first call to next().
   explicit DirListing(std::string root);
   // Closes the directory if it is still open.
-  ~DirListing();
+  ~DirListing() = default;
   DirListing(const DirListing&) = delete;
   DirListing& operator=(const DirListing&) = delete;
 
@@ -52,12 +52,11 @@ class DirListing {
 
   // Returns the next item of the open directory.
   std::optional<ListingItem> next_entry();
-  void close_dir();
 
   std::string root_;
   State state_ = State::kRoot;
   bool root_is_dir_ = false;
-  DIR* dir_ = nullptr;
+  FolderReader reader_;
 };
 
 // Returns the last component of `path`, without trailing slashes; a path of
