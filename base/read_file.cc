@@ -40,8 +40,9 @@ void prefault(char* data, std::size_t size) {
   const std::uintptr_t first = (start + page - 1) & ~(page - 1);
   const std::uintptr_t last = (start + size) & ~(page - 1);
   if (last > first) {
-    ::madvise(reinterpret_cast<void*>(first), last - first,
-              MADV_POPULATE_WRITE);
+    // madvise takes the page-aligned address that the arithmetic made.
+    ::madvise(reinterpret_cast<void*>(first),  // NOLINT(performance-no-int-to-ptr)
+              last - first, MADV_POPULATE_WRITE);
   }
 #else
   (void)data;

@@ -40,8 +40,8 @@ TEST(Strings, ParseDecimalSaysWhereItOverflows) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     const std::optional<Decimal> number = parse_decimal(c.text);
-    ASSERT_EQ(number.has_value(), c.value.has_value());
-    if (!number) continue;
+    EXPECT_EQ(number.has_value(), c.value.has_value());
+    if (!number || !c.value) continue;
     EXPECT_EQ(number->value, *c.value);
     EXPECT_EQ(number->overflow, c.overflow);
   }

@@ -10,7 +10,7 @@ namespace tabrake {
 
 // How far a text has been checked, and what stopped the check.
 struct TextCheck {
-  enum class Stop {
+  enum class Stop : unsigned char {
     kNone,         // nothing found yet
     kInvalidUtf8,  // a sequence that is not UTF-8, before any NUL byte
     kNul,          // a NUL byte, at `nul`, in UTF-8 up to there
