@@ -50,10 +50,11 @@ bool FolderReader::leads_to_folder(const FolderEntry& entry) const {
     return entry.type == DT_DIR;
   }
   // A link, or a file system that does not say: ask for the type of what
-  // the name leads to. `name` is the entry's own, NUL-terminated by readdir.
+  // the name leads to.
   struct stat status;
-  return dir_ != nullptr &&
-         ::fstatat(::dirfd(dir_), entry.name.data(), &status, 0) == 0 &&
+  // `name` views readdir's d_name, which ends with a NUL byte.
+  const char* name = entry.name.data();  // NOLINT(bugprone-suspicious-stringview-data-usage)
+  return dir_ != nullptr && ::fstatat(::dirfd(dir_), name, &status, 0) == 0 &&
          S_ISDIR(status.st_mode);
 }
 

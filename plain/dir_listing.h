@@ -48,7 +48,7 @@ class DirListing {
   std::optional<ListingItem> next();
 
  private:
-  enum class State { kRoot, kRootYielded, kEntries, kEnded };
+  enum class State : unsigned char { kRoot, kRootYielded, kEntries, kEnded };
 
   // Returns the next item of the open directory.
   std::optional<ListingItem> next_entry();

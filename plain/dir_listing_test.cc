@@ -64,7 +64,7 @@ TEST(DirListing, RootNames) {
   make_dirs(tmp.path() + "/a/b");
   write_file(tmp.path() + "/f", "");
   ASSERT_EQ(symlink("a", (tmp.path() + "/l").c_str()), 0);
-  const std::string base = tmp.path();
+  const std::string& base = tmp.path();
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       // A file or a link as the root is listed alone; a link to a directory
       // is not followed into it.
