@@ -23,18 +23,18 @@ std::string in_folder(std::string_view cwd, std::string_view path) {
 }  // namespace
 
 std::optional<ComposerFiles> resolve_composer_files(
-    const ComposerEnvironment& environment, const ProjectPlacement& placement) {
+    ComposerEnvironment environment, const ProjectPlacement& placement) {
   ComposerFiles files;
-  files.environment = environment;
+  files.environment = std::move(environment);
   // Variables set on the line are Composer's environment too (COMPOSER,
   // COMPOSER_HOME, ...), over those of the shell.
   files.environment.variables.insert(files.environment.variables.end(),
                                      placement.assignments.begin(),
                                      placement.assignments.end());
-  files.home = composer_home(files.environment);
   if (placement.global) {
-    if (!files.home) return std::nullopt;
-    files.directory = in_folder(placement.cwd, *files.home);
+    const std::optional<std::string> home = composer_home(files.environment);
+    if (!home) return std::nullopt;
+    files.directory = in_folder(placement.cwd, *home);
   } else if (placement.working_dir) {
     files.directory = in_folder(placement.cwd, *placement.working_dir);
   } else if (may_use_parent_dir(files.environment, placement.no_interaction,
@@ -47,9 +47,6 @@ std::optional<ComposerFiles> resolve_composer_files(
   }
   files.manifest = manifest_path(files.environment, files.directory);
   files.lock = lock_path(files.manifest);
-  if (files.home) {
-    files.cache = cache_dir_setting(files.environment, files.directory);
-  }
   return files;
 }
 
@@ -87,6 +84,13 @@ std::optional<std::string> Project::root_name() {
   const Result<ManifestFacts>& facts = manifest();
   if (!facts) return std::nullopt;
   return facts->name.value_or(std::string(kUnnamedRoot));
+}
+
+const std::optional<std::string>& Project::cache_directory() {
+  if (!cache_) {
+    cache_.emplace(cache_dir_setting(files_.environment, files_.directory));
+  }
+  return *cache_;
 }
 
 std::optional<std::string> Project::vendor_directory() {

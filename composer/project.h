@@ -45,20 +45,18 @@ struct ComposerFiles {
   std::string directory;
   std::string manifest;  // manifest_path
   std::string lock;      // lock_path of the manifest
-  // Composer's home and cache folders; nothing where Composer has none.
-  std::optional<std::string> home;
-  std::optional<std::string> cache;
 };
 
 // Returns where Composer finds the files of the project that `placement`
-// names, with `environment` (the shell's) under the line's assignments:
+// names, with `environment` (the shell's, taken over) under the line's
+// assignments:
 // Composer's home for "global", else the -d folder, else a parent folder
 // that holds the manifest where the rule allows one, else the working
 // directory. Returns nothing for "global" where Composer has no home.
 // Borrows nothing from `placement`.
 // Looks at the file system (composer_home, parent_project_dir).
 std::optional<ComposerFiles> resolve_composer_files(
-    const ComposerEnvironment& environment, const ProjectPlacement& placement);
+    ComposerEnvironment environment, const ProjectPlacement& placement);
 
 // The names of a project that a run has read, each file at most once.
 class Project {
@@ -87,9 +85,15 @@ class Project {
   // "vendor-dir" where it can be read.
   std::optional<std::string> vendor_directory();
 
+  // Returns Composer's cache folder (cache_dir_setting), found on first
+  // use: only the sets of new packages need it. Nothing where Composer
+  // has none.
+  const std::optional<std::string>& cache_directory();
+
  private:
   ComposerFiles files_;
   std::optional<Result<ManifestFacts>> manifest_;
+  std::optional<std::optional<std::string>> cache_;
 };
 
 }  // namespace tabrake

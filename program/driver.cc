@@ -71,7 +71,7 @@ Result<int> run_shell_request(Shell shell, const char* const* envp) {
                                             ? std::getenv("COMP_TYPE")
                                             : "") == "42";
   request.environment = composer_environment(envp);
-  Result<EngineAnswer> answer = run_engine(request);
+  Result<EngineAnswer> answer = run_engine(std::move(request));
   if (!answer) return std::unexpected(std::move(answer.error()));
   switch (answer->status) {
     case EngineStatus::kNotMine:

@@ -103,11 +103,11 @@ struct LineInProject {
 // Composer has no home. The project's folder comes first, from a parse
 // that knows no scripts; the scripts of that folder's manifest are
 // commands of the second.
-std::optional<LineInProject> parse_in_project(
-    const ShellCommand& command, const ComposerEnvironment& environment,
-    std::string_view cwd) {
-  const std::string_view home =
-      environment_value(environment, "HOME").value_or("");
+std::optional<LineInProject> parse_in_project(const ShellCommand& command,
+                                              ComposerEnvironment environment,
+                                              std::string_view cwd) {
+  // A copy: the environment goes to the project's files below.
+  const std::string home(environment_value(environment, "HOME").value_or(""));
   std::optional<ComposerLine> line = parse_composer_line(command, home, {});
   if (!line) return std::nullopt;
   ProjectPlacement placement{
@@ -118,7 +118,7 @@ std::optional<LineInProject> parse_in_project(
       .command = command_for_parent_rule(*line)};
   if (line->working_dir) placement.working_dir = *line->working_dir;
   std::optional<ComposerFiles> files =
-      resolve_composer_files(environment, placement);
+      resolve_composer_files(std::move(environment), placement);
   if (!files) return std::nullopt;
   Project project(std::move(*files));
   if (!project.scripts().empty()) {
@@ -155,7 +155,7 @@ Result<std::vector<std::string>> gather_packages(NameKind kind, Shell shell,
     }
   }
   if (available) {
-    if (const std::optional<std::string>& cache = project.files().cache) {
+    if (const std::optional<std::string>& cache = project.cache_directory()) {
       append(names, cached_package_names(*cache));
       if (shell == Shell::kZsh) {
         append(names, cached_archive_package_names(*cache));
@@ -319,13 +319,14 @@ std::optional<Shell> engine_shell(const char* value) {
 // Each step is a function of what the steps before it found: the shell's
 // words, Composer's line in its project, the set the cursor word takes,
 // its names gathered and filtered, and the lines for the shell.
-Result<EngineAnswer> run_engine(const EngineRequest& request) {
+Result<EngineAnswer> run_engine(EngineRequest request) {
   const std::optional<ShellCommand> command = read_shell_line(request);
   if (!command) return std::unexpected(Error{std::string(kNoArguments)});
   EngineAnswer answer;
   if (command->place != CursorPlace::kWord) return answer;
   std::optional<LineInProject> in_project =
-      parse_in_project(*command, request.environment, request.working_dir);
+      parse_in_project(*command, std::move(request.environment),
+                       request.working_dir);
   if (!in_project) return answer;
   const ComposerLine& line = in_project->line;
 

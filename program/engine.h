@@ -66,7 +66,8 @@ struct EngineAnswer {
 // unset or not in its form, and with the manifest's error where the
 // answer needs the manifest and it cannot be read or decoded; a lock file
 // or installed.json that cannot be read contributes nothing.
-Result<EngineAnswer> run_engine(const EngineRequest& request);
+// Takes the request's environment over.
+Result<EngineAnswer> run_engine(EngineRequest request);
 
 }  // namespace tabrake
 
