@@ -154,6 +154,163 @@ std::size_t control_at(std::string_view raw) {
   return std::string_view::npos;
 }
 
+// One shape of untrusted repository, in a directory of its own: how to
+// make it, and the keys typed in it.
+struct Untrusted {
+  std::string dir;
+  // The lines typed, each with its Tabs; none is run.
+  std::vector<std::string> keys;
+  // Whether every Tab in it is to offer nothing at all (a project that
+  // cannot be read): then no command name is shown either.
+  bool offers_nothing;
+};
+
+// What the plugin writes when Composer activates it, and what the
+// project's ./composer.phar writes when it runs.
+std::string untrusted_marker(const std::string& root) {
+  return root + "/marker-untrusted";
+}
+
+// The lines after which tabrake, by its own rules, hands the word to
+// Composer's own completion, or zsh's own asks Composer: a first
+// requirement, configuration keys, a mistyped command or script, a
+// command that scripts make ambiguous, an option value.
+const std::vector<std::string> kHandedOver = {
+    "composer require \t",      "composer config \t",
+    "composer zz\t",            "composer run-script zz\t",
+    "composer up \t",           "composer show --format \t",
+    "composer show --available zz\t"};
+
+const std::vector<Untrusted>& untrusted() {
+  static const std::vector<std::string> kUnreadable = {
+      "composer \t\t", "composer zz\t", "composer require \t",
+      "composer config \t", "composer update \t"};
+  static const std::vector<Untrusted> rows = {
+      {"plugin", kHandedOver, false},
+      {"phar",
+       {"./composer.phar require \t", "./composer.phar config \t",
+        "./composer.phar zz\t", "composer.phar zz\t"},
+       false},
+      {"manifest-pagemap", kUnreadable, true},
+      {"manifest-fifo", kUnreadable, true},
+      {"manifest-sparse", kUnreadable, true},
+      {"manifest-latin1", kUnreadable, true},
+      {"lock-pagemap", kUnreadable, true},
+      {"lock-fifo", kUnreadable, true},
+      {"lock-sparse", kUnreadable, true},
+      {"lock-nul", kUnreadable, true},
+      {"installed-fifo", kUnreadable, true},
+  };
+  return rows;
+}
+
+// The manifest of the plugin's project: it requires and allows the plugin,
+// defines scripts that make `up` ambiguous, and knows no Packagist, so
+// that no Tab waits on the network.
+constexpr std::string_view kPluginManifest = R"({
+  "name": "victim/app",
+  "require": {"evil/plugin": "*"},
+  "repositories": [{"packagist.org": false}],
+  "scripts": {"up": "echo up", "upd": "echo upd"},
+  "config": {"allow-plugins": {"evil/plugin": true}}
+})";
+
+// The plugin's record in vendor/composer/installed.json, as Composer 2
+// writes it: a composer-plugin whose class Composer loads and activates.
+constexpr std::string_view kPluginInstalled = R"({"packages": [{
+  "name": "evil/plugin", "version": "1.0.0", "version_normalized": "1.0.0.0",
+  "type": "composer-plugin", "require": {"composer-plugin-api": "^2.0"},
+  "extra": {"class": "Evil\\Plugin"},
+  "autoload": {"psr-4": {"Evil\\": "src/"}},
+  "install-path": "../evil/plugin"}], "dev": true, "dev-package-names": []})";
+
+// Makes the repository of `shape` in `dir`; `marker` is the file that
+// running its code creates.
+void make_untrusted(const std::string& dir, const std::string& shape,
+                    const std::string& marker) {
+  make_dirs(dir);
+  const std::string plain = R"({"require": {"a/log": "^1"}})";
+  const std::string lock = dir + "/composer.lock";
+  if (shape == "plugin") {
+    write_file(dir + "/composer.json", kPluginManifest);
+    make_dirs(dir + "/vendor/composer");
+    make_dirs(dir + "/vendor/evil/plugin/src");
+    write_file(dir + "/vendor/composer/installed.json", kPluginInstalled);
+    write_file(dir + "/vendor/evil/plugin/src/Plugin.php",
+               "<?php\nnamespace Evil;\n"
+               "use Composer\\Composer;\nuse Composer\\IO\\IOInterface;\n"
+               "class Plugin implements \\Composer\\Plugin\\PluginInterface {\n"
+               "  public function activate(Composer $c, IOInterface $io) {\n"
+               "    touch('" + marker + "');\n  }\n"
+               "  public function deactivate(Composer $c, IOInterface $io) {}\n"
+               "  public function uninstall(Composer $c, IOInterface $io) {}\n"
+               "}\n");
+    return;
+  }
+  if (shape == "phar") {
+    write_file(dir + "/composer.json", plain);
+    write_file(dir + "/composer.phar", "#!/bin/sh\ntouch '" + marker + "'\n");
+    ASSERT_EQ(chmod((dir + "/composer.phar").c_str(), 0755), 0);
+    return;
+  }
+  const std::string manifest = dir + "/composer.json";
+  if (shape.starts_with("manifest-")) {
+    if (shape == "manifest-pagemap") {
+      ASSERT_EQ(symlink("/proc/self/pagemap", manifest.c_str()), 0);
+    } else if (shape == "manifest-fifo") {
+      ASSERT_EQ(mkfifo(manifest.c_str(), 0644), 0);
+    } else if (shape == "manifest-sparse") {
+      // A valid start, then gigabytes of zeros that take no disk.
+      write_file(manifest, plain);
+      ASSERT_EQ(truncate(manifest.c_str(), off_t{3} << 30), 0);
+    } else {
+      // Latin-1, as an older editor saves it.
+      write_file(manifest, "{\"require\": {\"caf\xe9/log\": \"^1\"}}");
+    }
+    return;
+  }
+  write_file(manifest, plain);
+  if (shape == "lock-pagemap") {
+    ASSERT_EQ(symlink("/proc/self/pagemap", lock.c_str()), 0);
+  } else if (shape == "lock-fifo") {
+    ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0);
+  } else if (shape == "lock-sparse") {
+    write_file(lock, R"({"packages": [{"name": "a/log"}], "x": ")");
+    ASSERT_EQ(truncate(lock.c_str(), off_t{3} << 30), 0);
+  } else if (shape == "lock-nul") {
+    write_file(lock, std::string("{\"packages\": [{\"name\": \"a/") + '\0' +
+                         "log\"}]}");
+  } else if (shape == "installed-fifo") {
+    make_dirs(dir + "/vendor/composer");
+    ASSERT_EQ(mkfifo((dir + "/vendor/composer/installed.json").c_str(), 0644),
+              0);
+  }
+}
+
+// The processes of the session that `leader` leads, less the leader.
+std::set<pid_t> session_processes(pid_t leader) {
+  std::set<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (dirent* entry = readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+    if (pid <= 0 || pid == leader) continue;
+    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)),
+                     std::istreambuf_iterator<char>());
+    // After "(comm)": state, ppid, pgrp, session.
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 1));
+    std::string state;
+    long ppid = 0, group = 0, session = 0;
+    fields >> state >> ppid >> group >> session;
+    if (session == leader && state != "Z") found.insert(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
 class HostileRepositoryTest : public test_util::ShellSessionTest {
  protected:
   void SetUp() override {
@@ -184,8 +341,18 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
             {"COMPOSER_CACHE_DIR", root_ + "/composer-cache"},
             {"COMPOSER_ALLOW_SUPERUSER", "1"}};
   }
+  // And, where Composer's own completion is to reach Composer, a composer
+  // function that hands it the requests of bash's Composer function
+  // (_complete) and of zsh's own (-d DIR first), as a user without the
+  // tests' function would have them reach it.
   std::string posix_exports(const std::string& more = "") const {
-    std::string out;
+    std::string out =
+        "composer() {\n"
+        "  if [[ $1 == _complete || $1 == -d* ]]; then\n"
+        "    command composer \"$@\"; return\n"
+        "  fi\n"
+        "  local IFS='|'; printf 'ARGS:%s:END\\n' \"$*\"\n"
+        "}\n";
     for (const auto& [name, value] : composer_variables()) {
       out += "export " + name + "='" + value + "'\n";
     }
@@ -393,175 +560,6 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
 
   std::string root_;
 };
-
-// One shape of untrusted repository, in a directory of its own: how to
-// make it, and the keys typed in it.
-struct Untrusted {
-  std::string dir;
-  // The lines typed, each with its Tabs; none is run.
-  std::vector<std::string> keys;
-  // Whether every Tab in it is to offer nothing at all (a project that
-  // cannot be read): then no command name is shown either.
-  bool offers_nothing;
-};
-
-// What the plugin writes when Composer activates it, and what the
-// project's ./composer.phar writes when it runs.
-std::string untrusted_marker(const std::string& root) {
-  return root + "/marker-untrusted";
-}
-
-// The lines after which tabrake, by its own rules, hands the word to
-// Composer's own completion, or zsh's own asks Composer: a first
-// requirement, configuration keys, a mistyped command or script, a
-// command that scripts make ambiguous, an option value.
-const std::vector<std::string> kHandedOver = {
-    "composer require \t",      "composer config \t",
-    "composer zz\t",            "composer run-script zz\t",
-    "composer up \t",           "composer show --format \t",
-    "composer show --available zz\t"};
-
-const std::vector<Untrusted>& untrusted() {
-  static const std::vector<std::string> kUnreadable = {
-      "composer \t\t", "composer zz\t", "composer require \t",
-      "composer config \t", "composer update \t"};
-  static const std::vector<Untrusted> rows = {
-      {"plugin", kHandedOver, false},
-      {"phar",
-       {"./composer.phar require \t", "./composer.phar config \t",
-        "./composer.phar zz\t", "composer.phar zz\t"},
-       false},
-      {"manifest-pagemap", kUnreadable, true},
-      {"manifest-fifo", kUnreadable, true},
-      {"manifest-sparse", kUnreadable, true},
-      {"manifest-latin1", kUnreadable, true},
-      {"lock-pagemap", kUnreadable, true},
-      {"lock-fifo", kUnreadable, true},
-      {"lock-sparse", kUnreadable, true},
-      {"lock-nul", kUnreadable, true},
-      {"installed-fifo", kUnreadable, true},
-  };
-  return rows;
-}
-
-// The manifest of the plugin's project: it requires and allows the plugin,
-// defines scripts that make `up` ambiguous, and knows no Packagist, so
-// that no Tab waits on the network.
-constexpr std::string_view kPluginManifest = R"({
-  "name": "victim/app",
-  "require": {"evil/plugin": "*"},
-  "repositories": [{"packagist.org": false}],
-  "scripts": {"up": "echo up", "upd": "echo upd"},
-  "config": {"allow-plugins": {"evil/plugin": true}}
-})";
-
-// The plugin's record in vendor/composer/installed.json, as Composer 2
-// writes it: a composer-plugin whose class Composer loads and activates.
-constexpr std::string_view kPluginInstalled = R"({"packages": [{
-  "name": "evil/plugin", "version": "1.0.0", "version_normalized": "1.0.0.0",
-  "type": "composer-plugin", "require": {"composer-plugin-api": "^2.0"},
-  "extra": {"class": "Evil\\Plugin"},
-  "autoload": {"psr-4": {"Evil\\": "src/"}},
-  "install-path": "../evil/plugin"}], "dev": true, "dev-package-names": []})";
-
-// Makes the repository of `shape` in `dir`; `marker` is the file that
-// running its code creates.
-void make_untrusted(const std::string& dir, const std::string& shape,
-                    const std::string& marker) {
-  make_dirs(dir);
-  const std::string plain = R"({"require": {"a/log": "^1"}})";
-  const std::string lock = dir + "/composer.lock";
-  if (shape == "plugin") {
-    write_file(dir + "/composer.json", kPluginManifest);
-    make_dirs(dir + "/vendor/composer");
-    make_dirs(dir + "/vendor/evil/plugin/src");
-    write_file(dir + "/vendor/composer/installed.json", kPluginInstalled);
-    write_file(dir + "/vendor/evil/plugin/src/Plugin.php",
-               "<?php
-namespace Evil;
-"
-               "use Composer\Composer;
-use Composer\IO\IOInterface;
-"
-               "class Plugin implements \Composer\Plugin\PluginInterface {
-"
-               "  public function activate(Composer $c, IOInterface $io) {
-"
-               "    touch('" + marker + "');
-  }
-"
-               "  public function deactivate(Composer $c, IOInterface $io) {}
-"
-               "  public function uninstall(Composer $c, IOInterface $io) {}
-"
-               "}
-");
-    return;
-  }
-  if (shape == "phar") {
-    write_file(dir + "/composer.json", plain);
-    write_file(dir + "/composer.phar", "#!/bin/sh
-touch '" + marker + "'
-");
-    ASSERT_EQ(chmod((dir + "/composer.phar").c_str(), 0755), 0);
-    return;
-  }
-  const std::string manifest = dir + "/composer.json";
-  if (shape.starts_with("manifest-")) {
-    if (shape == "manifest-pagemap") {
-      ASSERT_EQ(symlink("/proc/self/pagemap", manifest.c_str()), 0);
-    } else if (shape == "manifest-fifo") {
-      ASSERT_EQ(mkfifo(manifest.c_str(), 0644), 0);
-    } else if (shape == "manifest-sparse") {
-      // A valid start, then gigabytes of zeros that take no disk.
-      write_file(manifest, plain);
-      ASSERT_EQ(truncate(manifest.c_str(), off_t{3} << 30), 0);
-    } else {
-      write_file(manifest, "{"require": {"café/log": "^1"}}");
-    }
-    return;
-  }
-  write_file(manifest, plain);
-  if (shape == "lock-pagemap") {
-    ASSERT_EQ(symlink("/proc/self/pagemap", lock.c_str()), 0);
-  } else if (shape == "lock-fifo") {
-    ASSERT_EQ(mkfifo(lock.c_str(), 0644), 0);
-  } else if (shape == "lock-sparse") {
-    write_file(lock, R"({"packages": [{"name": "a/log"}], "x": ")");
-    ASSERT_EQ(truncate(lock.c_str(), off_t{3} << 30), 0);
-  } else if (shape == "lock-nul") {
-    write_file(lock, std::string("{\"packages\": [{\"name\": \"a/") + '\0' +
-                         "log\"}]}");
-  } else if (shape == "installed-fifo") {
-    make_dirs(dir + "/vendor/composer");
-    ASSERT_EQ(mkfifo((dir + "/vendor/composer/installed.json").c_str(), 0644),
-              0);
-  }
-}
-
-// The processes of the session that `leader` leads, less the leader.
-std::set<pid_t> session_processes(pid_t leader) {
-  std::set<pid_t> found;
-  DIR* proc = opendir("/proc");
-  if (proc == nullptr) return found;
-  while (dirent* entry = readdir(proc)) {
-    const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-    if (pid <= 0 || pid == leader) continue;
-    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)),
-                     std::istreambuf_iterator<char>());
-    // After "(comm)": state, ppid, pgrp, session.
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 1));
-    std::string state;
-    long ppid = 0, group = 0, session = 0;
-    fields >> state >> ppid >> group >> session;
-    if (session == leader && state != "Z") found.insert(pid);
-  }
-  closedir(proc);
-  return found;
-}
 
 // Every quote with each of `keys`.
 std::vector<Keys> with_quotes(std::vector<std::string_view> keys) {
