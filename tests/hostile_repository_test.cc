@@ -372,6 +372,33 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
          "BASH_COMPLETION_USER_DIR=" + root_ + "/empty"});
   }
 
+  // A directory whose tabrake is ended by the abort signal, as when memory
+  // runs out, at once.
+  std::string signalled_bin() {
+    const std::string bin = root_ + "/signalled-bin";
+    make_dirs(bin);
+    write_file(bin + "/tabrake", "#!/bin/sh\nkill -ABRT $$\n");
+    EXPECT_EQ(chmod((bin + "/tabrake").c_str(), 0755), 0);
+    return bin;
+  }
+
+  // In the plugin's project, where Composer's own would list commands and
+  // configuration keys: nothing, and no word of the signal.
+  void expect_signal_offers_nothing(PtySession& shell) {
+    ASSERT_TRUE(
+        run_line(shell, "cd '" + root_ + "/untrusted/plugin'").has_value());
+    const std::pair<std::string, std::string_view> kRows[] = {
+        {"composer \t\t", "install"},
+        {"composer config \t\t", "allow-plugins"}};
+    for (const auto& [keys, never] : kRows) {
+      SCOPED_TRACE(::testing::PrintToString(keys));
+      const std::string shown = shown_after(shell, keys);
+      for (std::string_view text : {never, std::string_view("SIGABRT")}) {
+        EXPECT_EQ(shown.find(text), std::string::npos) << shown;
+      }
+    }
+  }
+
   // The rc lines of a user who trusts the plugin's project, in it.
   std::string trusting_plugins() const {
     return "cd '" + root_ + "/untrusted/plugin'\n"
@@ -466,8 +493,8 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
         "autoload -Uz compinit && compinit -u -d '" + root_ + "/zcompdump'\n");
   }
 
-  std::unique_ptr<PtySession> start_completing_fish() {
-    std::string exports;
+  std::unique_ptr<PtySession> start_completing_fish(const std::string& rc = "") {
+    std::string exports = rc;
     for (const auto& [name, value] : composer_variables()) {
       exports += "set -gx " + name + " '" + value + "'\n";
     }
@@ -641,6 +668,35 @@ TEST_F(HostileRepositoryTest, UntrustedFish) {
   auto fish = start_completing_fish();
   ASSERT_NE(fish, nullptr);
   expect_untrusted(*fish);
+}
+
+// A tabrake ended by a signal is no word to hand over: what stopped it
+// (a file that fills memory) may stop Composer or Python too.
+TEST_F(HostileRepositoryTest, SignalledBash) {
+  if (std::string reason = bash_skip_reason(); !reason.empty()) {
+    GTEST_SKIP() << reason;
+  }
+  if (!composer_installed()) GTEST_SKIP() << missing("composer");
+  auto bash = start_bash_with_own("PATH='" + signalled_bin() + "':$PATH\n");
+  ASSERT_NE(bash, nullptr);
+  expect_signal_offers_nothing(*bash);
+}
+
+TEST_F(HostileRepositoryTest, SignalledZsh) {
+  if (find_program("zsh").empty()) GTEST_SKIP() << missing("zsh");
+  if (!composer_installed()) GTEST_SKIP() << missing("composer");
+  auto zsh =
+      start_completing_zsh(true, "PATH='" + signalled_bin() + "':$PATH\n");
+  ASSERT_NE(zsh, nullptr);
+  expect_signal_offers_nothing(*zsh);
+}
+
+TEST_F(HostileRepositoryTest, SignalledFish) {
+  if (find_program("fish").empty()) GTEST_SKIP() << missing("fish");
+  auto fish = start_completing_fish("set -gx PATH '" + signalled_bin() +
+                                    "' $PATH\n");
+  ASSERT_NE(fish, nullptr);
+  expect_signal_offers_nothing(*fish);
 }
 
 // The plugin is real: with TABRAKE_TRUST_PLUGINS=1, Composer loads it, and
