@@ -268,10 +268,13 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
   const ShellCommand command =
       split_shell_words(line, cursor_byte_offset(line, *point), breaks);
   EngineAnswer answer;
-  // Composer's own completion would read the working directory's project.
+  // Composer's own completion reads the working directory's project with
+  // the shell's environment, whatever the line says (-d, global, COMPOSER=
+  // before the command): bash's Composer function hands the words over as
+  // input, not as options.
+  Project working_directory(request.environment, std::string());
   const auto handed_over = [&]() -> Result<EngineAnswer> {
-    Result<void> readable =
-        Project(request.environment, std::string()).check_readable();
+    Result<void> readable = working_directory.check_readable();
     if (!readable) return std::unexpected(std::move(readable.error()));
     return answer;
   };
@@ -304,9 +307,16 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
   } else if (may_use_parent_project(*parsed, *environment)) {
     directory = parent_project_dir(*environment).value_or("");
   }
+  const bool elsewhere =
+      !directory.empty() || environment != &request.environment;
   Project project(*environment, std::move(directory));
   if (Result<void> readable = project.check_readable(); !readable) {
     return std::unexpected(std::move(readable.error()));
+  }
+  if (elsewhere) {
+    if (Result<void> readable = working_directory.check_readable(); !readable) {
+      return std::unexpected(std::move(readable.error()));
+    }
   }
   if (!project.scripts().empty()) {
     parsed = parse_composer_line(command, home, project.scripts());

@@ -493,7 +493,8 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
         "autoload -Uz compinit && compinit -u -d '" + root_ + "/zcompdump'\n");
   }
 
-  std::unique_ptr<PtySession> start_completing_fish(const std::string& rc = "") {
+  std::unique_ptr<PtySession> start_completing_fish(
+      const std::string& rc = "") {
     std::string exports = rc;
     for (const auto& [name, value] : composer_variables()) {
       exports += "set -gx " + name + " '" + value + "'\n";
