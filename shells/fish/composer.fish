@@ -53,17 +53,10 @@ for kind in needs_command using_command
         functions -e __tabrake_composer_own_$kind
         functions -c __fish_composer_$kind __tabrake_composer_own_$kind
         functions -e __fish_composer_$kind
+        function __fish_composer_$kind -V kind
+            __tabrake_composer_readable; and __tabrake_composer_own_$kind $argv
+        end
     end
-end
-function __fish_composer_needs_command
-    not __tabrake_composer_unreadable
-    and functions -q __tabrake_composer_own_needs_command
-    and __tabrake_composer_own_needs_command $argv
-end
-function __fish_composer_using_command
-    not __tabrake_composer_unreadable
-    and functions -q __tabrake_composer_own_using_command
-    and __tabrake_composer_own_using_command $argv
 end
 
 # fish's own package and script helpers become the fallback for a Tab that
@@ -99,12 +92,13 @@ function __tabrake_composer_answers
     or test "$__tabrake_composer_status" -gt 128 2>/dev/null
 end
 
-# Succeeds where tabrake could not read the project (status 1) or was
-# ended by a signal.
-function __tabrake_composer_unreadable
-    __tabrake_composer_ask
-    test "$__tabrake_composer_status" = 1
-    or test "$__tabrake_composer_status" -gt 128 2>/dev/null
+# Fails where tabrake could not read the project (status 1) or was ended
+# by a signal. fish tries the entries registered last first, so tabrake
+# has been asked for this Tab by the time fish's own conditions ask this,
+# a hundred times a Tab: the status is only read.
+function __tabrake_composer_readable
+    test "$__tabrake_composer_status" != 1
+    and not test "$__tabrake_composer_status" -gt 128 2>/dev/null
 end
 
 # Runs tabrake for the request, unless it has been asked already, and sets
@@ -132,6 +126,7 @@ end
 # The request is asked again at the next prompt.
 function __tabrake_composer_forget --on-event fish_prompt
     set -e __tabrake_composer_request
+    set -e __tabrake_composer_status
 end
 
 # What fish's own helpers print for the token under the cursor, in the
