@@ -9,9 +9,9 @@
 # not know), Composer's own completion function answers, loaded from where
 # bash-completion would load it the first time it is needed, with the
 # composer on PATH started without plugins (with them where
-# TABRAKE_TRUST_PLUGINS is 1); where the word is a directory (-d, --working-dir),
-# bash-completion's directory completion does; where the project's files
-# cannot be read, or a signal ended tabrake, nothing does.
+# TABRAKE_TRUST_PLUGINS is 1); where the word is a directory (-d,
+# --working-dir), bash-completion's directory completion does; where the
+# project's files cannot be read, or a signal ended tabrake, nothing does.
 #
 # The Debian package has bash-completion read this file at start-up through
 # /etc/bash_completion.d/tabrake; otherwise source it after bash-completion.
