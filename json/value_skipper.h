@@ -14,21 +14,22 @@ namespace tabrake::decoding {
 
 // Checks the value at the reading offset, whitespace before it included,
 // and moves past it, as a walk (json/value_walker.h) that takes nothing
-// would, with its messages and positions: a value may nest to any depth
-// without recursion; nothing is built or allocated per value (up to 256
-// levels), and the nesting budget is not touched.
+// would, with its messages and positions, in one pass: a value may nest to
+// any depth without recursion; nothing is built, nothing is allocated
+// below 320 levels, and the nesting budget is not touched.
 bool skip_value(JsonReader& reader);
 
 // The same for a text read in pieces (`source` as walk_value takes it):
-// only the token being read is kept, and not even that of a string, so a
-// skipped value of any size is read through the bytes held. When it
+// only the token being read is kept (of a string, only an escape that the
+// bytes held cut), so a skipped value of any size is read through the
+// bytes held; a number is kept whole while it is read. When it
 // returns, the reading offset is not at the end of the bytes held unless
 // the text has no more.
 template <typename Source>
 bool skip_value(JsonReader& reader, Source& source);
 
-// The fast way through values that are plainly valid, for the skipper and
-// for readers that take a few values out of long texts (the lock's package
+// The fast way through values that are plainly valid, for readers that
+// take a few values out of long texts in one go (the lock's package
 // names): one loop over the bytes, without the walk's hooks. Each function
 // takes a pointer into the text that ends at `end`, and returns where its
 // token or value ends, or nullptr for anything the walk has to look at: a
