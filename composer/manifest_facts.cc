@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "base/utf8.h"
@@ -136,11 +137,11 @@ std::vector<std::string> script_names(std::string_view span) {
   std::vector<std::string> names;
   if (span.empty()) return names;
   SpanReader reader{JsonReader(span)};
+  // PHP keeps a repeated key where it first stood. A set of the names seen,
+  // so that a manifest of many scripts costs no search per script.
+  std::unordered_set<std::string> seen;
   reader.members([&](const std::string& name) {
-    // PHP keeps a repeated key where it first stood.
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
-      names.push_back(name);
-    }
+    if (seen.insert(name).second) names.push_back(name);
     return false;
   });
   return names;
