@@ -1,8 +1,10 @@
 #include "command_line/composer_line.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 namespace tabrake {
 
@@ -110,12 +112,34 @@ struct Definition {
 }  // namespace
 
 bool is_script_command(std::string_view script) {
-  std::string constant(script);
-  for (char& c : constant) c = c == '-' ? '_' : ascii_upper(c);
-  for (std::string_view event : kScriptEvents) {
-    if (constant == event) return false;
+  // Only names as long as an event's are compared with the events.
+  constexpr auto kEventSizes = [] {
+    std::pair<std::size_t, std::size_t> sizes{SIZE_MAX, 0};
+    for (std::string_view event : kScriptEvents) {
+      sizes.first = std::min(sizes.first, event.size());
+      sizes.second = std::max(sizes.second, event.size());
+    }
+    return sizes;
+  }();
+  if (script.size() >= kEventSizes.first &&
+      script.size() <= kEventSizes.second) {
+    std::string constant(script);
+    for (char& c : constant) c = c == '-' ? '_' : ascii_upper(c);
+    for (std::string_view event : kScriptEvents) {
+      if (constant == event) return false;
+    }
   }
-  return script != kHiddenCommand && find_command(script) == nullptr;
+  // Composer's command names and aliases, hashed once: a manifest may hold
+  // tens of thousands of scripts.
+  static const std::unordered_set<std::string_view> kTaken = [] {
+    std::unordered_set<std::string_view> names{kHiddenCommand};
+    for (const Command& command : composer_commands()) {
+      names.insert(command.name);
+      names.insert(command.aliases.begin(), command.aliases.end());
+    }
+    return names;
+  }();
+  return !kTaken.contains(script);
 }
 
 namespace {
@@ -135,8 +159,9 @@ class CommandNames {
     entries_.push_back({kHiddenCommand, kHiddenCommand, nullptr, true});
     // A script named twice is one command. The names are kept in a set, so
     // that a manifest of many scripts costs no search per script.
+    entries_.reserve(entries_.size() + script_names.size());
     std::unordered_set<std::string_view> names;
-    names.reserve(entries_.size() + script_names.size());
+    names.reserve(entries_.capacity());
     for (const Entry& entry : entries_) names.insert(entry.name);
     for (const std::string& script : script_names) {
       if (is_script_command(script) && names.insert(script).second) {

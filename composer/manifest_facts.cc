@@ -137,13 +137,28 @@ std::vector<std::string> script_names(std::string_view span) {
   std::vector<std::string> names;
   if (span.empty()) return names;
   SpanReader reader{JsonReader(span)};
-  // PHP keeps a repeated key where it first stood. A set of the names seen,
-  // so that a manifest of many scripts costs no search per script.
-  std::unordered_set<std::string> seen;
   reader.members([&](const std::string& name) {
-    if (seen.insert(name).second) names.push_back(name);
+    names.push_back(name);
     return false;
   });
+  // PHP keeps a repeated key where it first stood. The names seen are kept
+  // in a set, so that a manifest of many scripts costs no search per
+  // script; the repeats go once the set is done with.
+  std::vector<bool> first(names.size());
+  {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      first[i] = seen.insert(names[i]).second;
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!first[i]) continue;
+    if (kept != i) names[kept] = std::move(names[i]);
+    ++kept;
+  }
+  names.resize(kept);
   return names;
 }
 
