@@ -2,9 +2,10 @@
 
 #include <utility>
 
+#include "base/read_file.h"
 #include "composer/locked_names.h"
 #include "composer/parent_project.h"
-#include "base/read_file.h"
+#include "composer/readable_text.h"
 
 namespace tabrake {
 namespace {
@@ -31,16 +32,19 @@ std::optional<ComposerFiles> resolve_composer_files(
   files.environment.variables.insert(files.environment.variables.end(),
                                      placement.assignments.begin(),
                                      placement.assignments.end());
+  const auto home = [&files]() -> const std::optional<std::string>& {
+    if (!files.home) files.home.emplace(composer_home(files.environment));
+    return *files.home;
+  };
   if (placement.global) {
-    const std::optional<std::string> home = composer_home(files.environment);
-    if (!home) return std::nullopt;
-    files.directory = in_folder(placement.cwd, *home);
+    if (!home()) return std::nullopt;
+    files.directory = in_folder(placement.cwd, *home());
   } else if (placement.working_dir) {
     files.directory = in_folder(placement.cwd, *placement.working_dir);
   } else if (may_use_parent_dir(files.environment, placement.no_interaction,
                                 placement.command)) {
     files.directory =
-        parent_project_dir(files.environment, placement.cwd)
+        parent_project_dir(files.environment, home(), placement.cwd)
             .value_or(std::string(placement.cwd));
   } else {
     files.directory = placement.cwd;
@@ -73,7 +77,7 @@ std::vector<std::string> Project::installed() {
           read_locked_names_file(files_.lock.c_str())) {
     return std::move(*names);
   }
-  const std::optional<std::string> vendor = vendor_directory();
+  const std::optional<std::string>& vendor = vendor_directory();
   if (!vendor) return {};
   Result<std::vector<std::string>> names =
       read_installed_names_file(installed_json_path(*vendor).c_str());
@@ -86,17 +90,37 @@ std::optional<std::string> Project::root_name() {
   return facts->name.value_or(std::string(kUnnamedRoot));
 }
 
+const std::optional<std::string>& Project::home() {
+  if (!files_.home) files_.home.emplace(composer_home(files_.environment));
+  return *files_.home;
+}
+
 const std::optional<std::string>& Project::cache_directory() {
   if (!cache_) {
-    cache_.emplace(cache_dir_setting(files_.environment, files_.directory));
+    cache_.emplace(
+        cache_dir_setting(files_.environment, home(), files_.directory));
   }
   return *cache_;
 }
 
-std::optional<std::string> Project::vendor_directory() {
-  const Result<ManifestFacts>& facts = manifest();
-  return vendor_dir(files_.environment, files_.directory,
-                    facts ? facts->vendor_dir : std::nullopt);
+const std::optional<std::string>& Project::vendor_directory() {
+  if (!vendor_) {
+    const Result<ManifestFacts>& facts = manifest();
+    vendor_.emplace(vendor_dir(files_.environment, home(), files_.directory,
+                               facts ? facts->vendor_dir : std::nullopt));
+  }
+  return *vendor_;
+}
+
+Result<void> Project::check_readable() {
+  Result<void> readable = check_readable_text(files_.manifest.c_str());
+  if (readable) readable = check_readable_text(files_.lock.c_str());
+  if (readable) {
+    if (const std::optional<std::string>& vendor = vendor_directory()) {
+      readable = check_readable_text(installed_json_path(*vendor).c_str());
+    }
+  }
+  return readable;
 }
 
 }  // namespace tabrake

@@ -45,6 +45,10 @@ struct ComposerFiles {
   std::string directory;
   std::string manifest;  // manifest_path
   std::string lock;      // lock_path of the manifest
+  // Composer's home (composer_home), once something has looked it up
+  // ("global", the parent-folder search, the vendor and cache folders):
+  // finding it looks at the file system.
+  std::optional<std::optional<std::string>> home = {};
 };
 
 // Returns where Composer finds the files of the project that `placement`
@@ -82,17 +86,27 @@ class Project {
   std::optional<std::string> root_name();
 
   // Returns the vendor folder (vendor_dir), with the manifest's
-  // "vendor-dir" where it can be read.
-  std::optional<std::string> vendor_directory();
+  // "vendor-dir" where it can be read; worked out once, so that a crafted
+  // vendor-dir costs its references once.
+  const std::optional<std::string>& vendor_directory();
 
   // Returns Composer's cache folder (cache_dir_setting), found on first
   // use: only the sets of new packages need it. Nothing where Composer
   // has none.
   const std::optional<std::string>& cache_directory();
 
+  // Fails where the manifest, or a lock or installed.json that exists,
+  // cannot be read through as text (check_readable_text): then no word of
+  // the line is answered, and none is handed to a reader that would not
+  // stop on it. A text that is not JSON passes: every reader ends on it.
+  Result<void> check_readable();
+
  private:
+  const std::optional<std::string>& home();
+
   ComposerFiles files_;
   std::optional<Result<ManifestFacts>> manifest_;
+  std::optional<std::optional<std::string>> vendor_;
   std::optional<std::optional<std::string>> cache_;
 };
 

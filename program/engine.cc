@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,17 @@ void append(std::vector<std::string>& to, std::vector<std::string> from) {
 bool given_already(const std::vector<std::string>& given,
                    std::string_view name) {
   return std::find(given.begin(), given.end(), name) != given.end();
+}
+
+// Drops from `names` every name that `taken` holds: one hashed look-up a
+// name, so that many candidates against many given names stays linear.
+void erase_taken(std::vector<std::string>& names,
+                 const std::vector<std::string>& taken) {
+  if (taken.empty() || names.empty()) return;
+  const std::unordered_set<std::string_view> set(taken.begin(), taken.end());
+  std::erase_if(names, [&](const std::string& name) {
+    return set.contains(name);
+  });
 }
 
 // Whether the set's names are package names (with platform packages and
@@ -98,18 +110,57 @@ struct LineInProject {
   Project project;
 };
 
+// The project of the folder `cwd` as Composer's own completion reads it:
+// with the shell's environment `environment`, whatever the line says (-d,
+// global, COMPOSER= before the command), since bash's Composer function
+// hands the words over as input, not as options.
+Project own_completions_project(ComposerEnvironment environment,
+                                std::string_view cwd) {
+  // The working directory's own files: no parent folder's, which only
+  // an interactive run may take.
+  std::optional<ComposerFiles> files = resolve_composer_files(
+      std::move(environment), {.cwd = cwd, .no_interaction = true});
+  return Project(std::move(*files));
+}
+
+// Fails where the project's files, or those of the working directory's
+// project that Composer's own completion reads where the line names
+// another (`elsewhere`), cannot be read through as text.
+Result<void> check_readable(Project& project, bool elsewhere,
+                            std::size_t assignments, std::string_view cwd) {
+  if (Result<void> readable = project.check_readable(); !readable) {
+    return readable;
+  }
+  if (!elsewhere) return {};
+  // The shell's environment is the project's less the line's assignments,
+  // which come last.
+  ComposerEnvironment environment = project.files().environment;
+  environment.variables.resize(environment.variables.size() - assignments);
+  return own_completions_project(std::move(environment), cwd).check_readable();
+}
+
 // Parses `command` as Composer's command line and resolves its project;
 // nothing when the line is no Composer command or it runs "global" where
-// Composer has no home. The project's folder comes first, from a parse
-// that knows no scripts; the scripts of that folder's manifest are
-// commands of the second.
-std::optional<LineInProject> parse_in_project(const ShellCommand& command,
-                                              ComposerEnvironment environment,
-                                              std::string_view cwd) {
+// Composer has no home. Fails where the files that Composer, or its own
+// completion, would read cannot be read through as text (check_readable),
+// then for any word. The project's folder comes first, from a parse that
+// knows no scripts; the scripts of that folder's manifest are commands of
+// the second.
+Result<std::optional<LineInProject>> parse_in_project(
+    const ShellCommand& command, ComposerEnvironment environment,
+    std::string_view cwd) {
   // A copy: the environment goes to the project's files below.
   const std::string home(environment_value(environment, "HOME").value_or(""));
-  std::optional<ComposerLine> line = parse_composer_line(command, home, {});
-  if (!line) return std::nullopt;
+  std::optional<ComposerLine> line =
+      command.place == CursorPlace::kWord
+          ? parse_composer_line(command, home, {})
+          : std::nullopt;
+  if (!line) {
+    Result<void> readable =
+        own_completions_project(std::move(environment), cwd).check_readable();
+    if (!readable) return std::unexpected(std::move(readable.error()));
+    return std::nullopt;
+  }
   ProjectPlacement placement{
       .cwd = cwd,
       .assignments = line->assignments,
@@ -120,7 +171,14 @@ std::optional<LineInProject> parse_in_project(const ShellCommand& command,
   std::optional<ComposerFiles> files =
       resolve_composer_files(std::move(environment), placement);
   if (!files) return std::nullopt;
+  const bool elsewhere =
+      files->directory != cwd || !line->assignments.empty();
   Project project(std::move(*files));
+  if (Result<void> readable = check_readable(
+          project, elsewhere, line->assignments.size(), cwd);
+      !readable) {
+    return std::unexpected(std::move(readable.error()));
+  }
   if (!project.scripts().empty()) {
     line = parse_composer_line(command, home, project.scripts());
     if (!line) return std::nullopt;
@@ -150,7 +208,8 @@ Result<std::vector<std::string>> gather_packages(NameKind kind, Shell shell,
     }
   }
   if (shell == Shell::kZsh) {
-    if (std::optional<std::string> vendor = project.vendor_directory()) {
+    if (const std::optional<std::string>& vendor =
+            project.vendor_directory()) {
       append(names, vendor_package_names(*vendor));
     }
   }
@@ -211,17 +270,13 @@ void filter_names(const ArgumentSet& set, const ComposerLine& line,
     // Composer holds every package name in lower case, and so offers it.
     for (std::string& name : names) lower_ascii(name);
   }
-  std::erase_if(names, [&](const std::string& name) {
-    return given_already(given, name);
-  });
+  erase_taken(names, given);
   if (set.kind == NameKind::kNewPackages) {
     // What composer.json requires already is no new requirement.
     if (const Result<ManifestFacts>& facts = project.manifest()) {
       std::vector<std::string> required = facts->requirements;
       for (std::string& name : required) lower_ascii(name);
-      std::erase_if(names, [&](const std::string& name) {
-        return given_already(required, name);
-      });
+      erase_taken(names, required);
     }
   }
   sort_unique(names);
@@ -323,11 +378,11 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
   const std::optional<ShellCommand> command = read_shell_line(request);
   if (!command) return std::unexpected(Error{std::string(kNoArguments)});
   EngineAnswer answer;
-  if (command->place != CursorPlace::kWord) return answer;
-  std::optional<LineInProject> in_project =
-      parse_in_project(*command, std::move(request.environment),
-                       request.working_dir);
-  if (!in_project) return answer;
+  Result<std::optional<LineInProject>> parsed = parse_in_project(
+      *command, std::move(request.environment), request.working_dir);
+  if (!parsed) return std::unexpected(std::move(parsed.error()));
+  if (!*parsed) return answer;
+  std::optional<LineInProject>& in_project = *parsed;
   const ComposerLine& line = in_project->line;
 
   const ArgumentSet set = argument_set(line);

@@ -1,12 +1,14 @@
 #include "program/engine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,7 @@
 namespace tabrake {
 namespace {
 
+using namespace std::literals;
 using test_util::make_dirs;
 using test_util::write_file;
 
@@ -297,43 +300,62 @@ TEST_F(EngineTest, Answers) {
         {"sub/composer.lock", R"({"packages": [{"name": "s/lock"}]})"}},
        .line = "composer update --working-dir=sub ",
        .want = "candidates: s/lock s/ub"},
+      // A parent's manifest is taken only below the home ({T}/home).
       {.what = "a subfolder: the nearest parent's manifest, as Composer takes it",
-       .files = {{"composer.json", R"({"require": {"out/er": "1"}})"},
-        {"a/composer.json", kManifest}, {"a/composer.lock", kLock}},
+       .files = {{"home/p/composer.json", R"({"require": {"out/er": "1"}})"},
+        {"home/p/a/composer.json", kManifest},
+        {"home/p/a/composer.lock", kLock}},
        .line = "composer update ",
-       .want = kUpdateNames, .shell = Shell::kZsh, .insert_all = false, .cwd = "a/b/c"},
+       .want = kUpdateNames, .shell = Shell::kZsh, .insert_all = false, .cwd = "home/p/a/b/c"},
       {.what = "a subfolder: the parent's scripts are commands",
-       .files = {{"composer.json", kManifest}},
+       .files = {{"home/p/composer.json", kManifest}},
        .line = "composer t",
-       .want = "candidates: test test:unit", .shell = Shell::kBash, .insert_all = false, .cwd = "src"},
+       .want = "candidates: test test:unit", .shell = Shell::kBash, .insert_all = false,
+       .cwd = "home/p/src"},
       {.what = "a subfolder: COMPOSER names the manifest looked for",
-       .files = {{"composer.json", R"({"require": {"js/on": "1"}})"},
-        {"other.json", R"({"require": {"oth/er": "1"}})"}},
+       .files = {{"home/p/composer.json", R"({"require": {"js/on": "1"}})"},
+        {"home/p/other.json", R"({"require": {"oth/er": "1"}})"}},
        .line = "composer remove ",
        .want = "candidates: oth/er", .shell = Shell::kZsh, .env = {"COMPOSER=other.json"}, .insert_all = false,
-       .cwd = "src"},
+       .cwd = "home/p/src"},
       {.what = "a subfolder with -n: no parent's manifest",
-       .files = {{"composer.json", kManifest}},
+       .files = {{"home/p/composer.json", kManifest}},
        .line = "composer -n update ",
        .want = "Error: No such file or directory (os error 2)", .shell = Shell::kZsh,
-       .insert_all = false, .cwd = "src"},
+       .insert_all = false, .cwd = "home/p/src"},
       {.what = "a subfolder with COMPOSER_NO_INTERACTION: no parent's manifest",
-       .files = {{"composer.json", kManifest}},
+       .files = {{"home/p/composer.json", kManifest}},
        .line = "composer update ",
        .want = "Error: No such file or directory (os error 2)", .shell = Shell::kZsh,
-       .env = {"COMPOSER_NO_INTERACTION=1"}, .insert_all = false, .cwd = "src"},
+       .env = {"COMPOSER_NO_INTERACTION=1"}, .insert_all = false, .cwd = "home/p/src"},
       {.what = "a subfolder: outdated never looks up",
-       .files = {{"composer.json", kManifest}},
+       .files = {{"home/p/composer.json", kManifest}},
        .line = "composer outdated ",
        .want = "Error: No such file or directory (os error 2)", .shell = Shell::kZsh,
-       .insert_all = false, .cwd = "src"},
+       .insert_all = false, .cwd = "home/p/src"},
       {.what = "a subfolder: Composer's config.json refuses parents",
-       .files = {{"composer.json", kManifest},
+       .files = {{"home/p/composer.json", kManifest},
         {"composer-home/config.json",
          R"({"config": {"use-parent-dir": false}})"}},
        .line = "composer update ",
        .want = "Error: No such file or directory (os error 2)", .shell = Shell::kZsh,
+       .insert_all = false, .cwd = "home/p/src"},
+      // Outside the home, a subfolder is a folder without a manifest: what
+      // holds the folders above it is not the user's to say.
+      {.what = "a subfolder outside the home: no parent's manifest",
+       .files = {{"composer.json", kManifest}, {"home/", ""}},
+       .line = "composer update ",
+       .want = "Error: No such file or directory (os error 2)", .shell = Shell::kZsh,
        .insert_all = false, .cwd = "src"},
+      {.what = "a subfolder outside the home: the parent's scripts are no commands",
+       .files = {{"composer.json", kManifest}, {"home/", ""}},
+       .line = "composer t",
+       .want = "not mine", .shell = Shell::kBash, .insert_all = false, .cwd = "src"},
+      {.what = "a subfolder without HOME: no parent's manifest",
+       .files = {{"home/p/composer.json", kManifest}},
+       .line = "composer update ",
+       .want = "Error: No such file or directory (os error 2)", .shell = Shell::kZsh,
+       .env = {"HOME="}, .insert_all = false, .cwd = "home/p/src"},
       {.what = "a subfolder: the search stops at the home",
        .files = {{"composer.json", kManifest}},
        .line = "composer update ",
@@ -495,6 +517,41 @@ TEST_F(EngineTest, Answers) {
        .line = "composer update ",
        .want = "candidates: lock/ed"},
 
+      // Files that a reader would not finish fail every word, the command
+      // word and options too, so that none is handed over; a lock that is
+      // text but not JSON only contributes nothing.
+      {.what = "a lock holding a NUL byte: no command word",
+       .files = {{"composer.json", kManifest},
+        {"composer.lock", "{\"packages\": [{\"name\": \"a/\0b\"}]}"sv}},
+       .line = "composer lin",
+       .want = "Error: stream contained a NUL byte",
+       .shell = Shell::kBash},
+      {.what = "an installed.json that is not UTF-8: no option",
+       .files = {{"composer.json", kManifest},
+        {"vendor/composer/installed.json",
+         "{\"packages\": [{\"name\": \"caf\xe9/x\"}]}"}},
+       .line = "composer update --no-d",
+       .want = "Error: stream did not contain valid UTF-8",
+       .shell = Shell::kBash},
+      {.what = "a manifest that is a folder: not even after a redirection",
+       .files = {{"composer.json/", ""}},
+       .line = "composer show 2>/dev/n",
+       .want = "Error: Could not find composer file",
+       .shell = Shell::kBash},
+      {.what = "-d names a readable project; the working directory's lock is not",
+       .files = {{"composer.json", kManifest},
+        {"composer.lock", "{\"packages\": [{\"name\": \"a/\0b\"}]}"sv},
+        {"app/composer.json", kManifest}},
+       .line = "composer run-script -d app zz",
+       .want = "Error: stream contained a NUL byte",
+       .shell = Shell::kBash},
+      {.what = "a lock with a merge conflict: the command word still",
+       .files = {{"composer.json", kManifest},
+        {"composer.lock", "<<<<<<< HEAD\n{\"packages\": []}\n=======\n"}},
+       .line = "composer lin",
+       .want = "candidates: lint",
+       .shell = Shell::kBash},
+
       // bash: what readline puts in place of the text it completes.
       {.what = "bash: after a word break, only the rest",
        .files = {{"composer.json", kManifest}},
@@ -533,6 +590,96 @@ TEST_F(EngineTest, Answers) {
     SCOPED_TRACE(testing::Message() << c.what << ": " << c.line);
     const std::string dir = dir_.path() + "/case" + std::to_string(n++);
     EXPECT_EQ(run_case(c, dir), c.want);
+  }
+}
+
+// A parent folder's manifest is taken only when it is the user's own: a
+// folder or manifest that another user owns or may write decides nothing,
+// and the search then ends as if no folder held one.
+TEST_F(EngineTest, ParentManifestOnlyTheUsersOwn) {
+  constexpr std::string_view kTaken = "candidates: p/arent";
+  constexpr std::string_view kNone =
+      "Error: No such file or directory (os error 2)";
+  const auto mode = [](const std::string& path, mode_t bits) {
+    ASSERT_EQ(chmod(path.c_str(), bits), 0) << path;
+  };
+  const auto owner = [](const std::string& path, uid_t uid, gid_t gid) {
+    ASSERT_EQ(chown(path.c_str(), uid, gid), 0) << path;
+  };
+  constexpr uid_t kOther = 65534;
+  struct Row {
+    const char* what;
+    // Changes the project {T}/home/p, whose subfolder src is the working
+    // directory.
+    std::function<void(const std::string& p)> change;
+    std::string_view want;
+    bool needs_root = false;
+    std::string_view cwd = "home/p/src";
+  };
+  const Row kRows[] = {
+      {"the user's own folder and manifest", [](const std::string&) {},
+       kTaken},
+      {"a folder its group may write, the group the user's own",
+       [&](const std::string& p) {
+         owner(p, static_cast<uid_t>(-1), getegid());
+         mode(p, 0775);
+       },
+       kTaken},
+      {"a folder all may write, as /tmp",
+       [&](const std::string& p) { mode(p, 01777); }, kNone},
+      {"a folder another group may write",
+       [&](const std::string& p) {
+         owner(p, static_cast<uid_t>(-1), kOther);
+         mode(p, 0775);
+       },
+       kNone, true},
+      {"a folder another user owns",
+       [&](const std::string& p) { owner(p, kOther, kOther); }, kNone, true},
+      {"a manifest another user owns",
+       [&](const std::string& p) { owner(p + "/composer.json", kOther, kOther); },
+       kNone, true},
+      {"a manifest all may write",
+       [&](const std::string& p) { mode(p + "/composer.json", 0666); }, kNone},
+      {"a manifest linked to a file all may write",
+       [&](const std::string& p) {
+         write_file(p + "/../shared.json", R"({"require": {"s/hared": "1"}})");
+         mode(p + "/../shared.json", 0666);
+         ASSERT_EQ(unlink((p + "/composer.json").c_str()), 0);
+         ASSERT_EQ(symlink("../shared.json", (p + "/composer.json").c_str()),
+                   0);
+       },
+       kNone},
+      {"the nearest not the user's: no farther one either",
+       [&](const std::string& p) {
+         make_dirs(p + "/q/src");
+         write_file(p + "/q/composer.json", R"({"require": {"q/q": "1"}})");
+         mode(p + "/q", 0777);
+       },
+       kNone, false, "home/p/q/src"},
+  };
+  int n = 0;
+  std::string not_run;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    if (row.needs_root && !test_util::running_as_root()) {
+      not_run += std::string(not_run.empty() ? "" : "; ") + row.what;
+      continue;
+    }
+    const std::string dir = dir_.path() + "/owner" + std::to_string(n++);
+    const std::string project = dir + "/home/p";
+    make_dirs(project + "/src");
+    write_file(project + "/composer.json", R"({"require": {"p/arent": "1"}})");
+    ASSERT_NO_FATAL_FAILURE(row.change(project));
+    const Case c{.what = row.what,
+                 .files = {},
+                 .line = "composer remove ",
+                 .want = row.want,
+                 .cwd = row.cwd};
+    EXPECT_EQ(run_case(c, dir), row.want);
+  }
+  if (!not_run.empty()) {
+    GTEST_SKIP() << "giving a file to another user needs root; not run: "
+                 << not_run;
   }
 }
 
