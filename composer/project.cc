@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "base/read_file.h"
+#include "base/readable_text.h"
 #include "composer/locked_names.h"
 #include "composer/parent_project.h"
-#include "composer/readable_text.h"
 
 namespace tabrake {
 namespace {

@@ -1,8 +1,8 @@
 // Whether a file of the project can be read through as text: the check that
 // keeps a crafted file (a FIFO, a device, /proc/self/pagemap, a sparse
 // file of gigabytes) from being handed to anything else that reads it.
-#ifndef TABRAKE_COMPOSER_READABLE_TEXT_H_
-#define TABRAKE_COMPOSER_READABLE_TEXT_H_
+#ifndef TABRAKE_BASE_READABLE_TEXT_H_
+#define TABRAKE_BASE_READABLE_TEXT_H_
 
 #include "base/error.h"
 
@@ -22,4 +22,4 @@ Result<void> check_readable_text(const char* path);
 
 }  // namespace tabrake
 
-#endif  // TABRAKE_COMPOSER_READABLE_TEXT_H_
+#endif  // TABRAKE_BASE_READABLE_TEXT_H_
