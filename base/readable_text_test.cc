@@ -1,4 +1,4 @@
-#include "composer/readable_text.h"
+#include "base/readable_text.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
