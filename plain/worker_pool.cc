@@ -18,7 +18,7 @@ void forget_process_pool() {
   process_pool_mutex.unlock();
 }
 
-constexpr std::size_t kStackSize = 256 * 1024;
+constexpr std::size_t kStackSize = std::size_t{256} * 1024;
 
 }  // namespace
 
