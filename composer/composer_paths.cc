@@ -335,7 +335,7 @@ std::optional<std::string> composer_cache_dir(
   std::optional<std::string> user = user_dir(environment);
   if (!user) return std::nullopt;
   if (std::optional<std::string> own = system_cache_dir(*user)) return own;
-  const std::string home_cache = std::string(home) + "/cache";
+  std::string home_cache = std::string(home) + "/cache";
   if (home == *user + "/.composer" && is_directory(home_cache)) {
     return home_cache;
   }

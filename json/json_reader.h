@@ -347,6 +347,8 @@ struct JsonReader {
     if (end - p < 4) return fail_at_end(kEofString);
     unit = 0;
     for (int i = 0; i < 4; ++i) {
+      // The table holds -1 where a byte is no digit.
+      // NOLINTNEXTLINE(bugprone-signed-char-misuse)
       const int digit = kHexValue[static_cast<unsigned char>(*p++)];
       if (digit < 0) return fail_after(kInvalidEscape);
       unit = unit << 4 | static_cast<std::uint32_t>(digit);

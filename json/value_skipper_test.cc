@@ -279,6 +279,8 @@ TEST(PlainValues, AgreeWithTheWalk) {
       SCOPED_TRACE(size);
       const std::string_view held = text.substr(0, size);
       PlainSkipper plain{held.data() + held.size()};
+      // The skipper is given its end above, not a terminator.
+      // NOLINTNEXTLINE(bugprone-suspicious-stringview-data-usage)
       const char* const past = plain.value(held.data());
       if (past != nullptr) {
         EXPECT_EQ(past, walk(held));

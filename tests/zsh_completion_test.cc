@@ -245,7 +245,7 @@ TEST_F(ZshCompletionTest, SubfolderAndComposerVariable) {
 TEST_F(ZshCompletionTest, SourcedSnippet) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
   std::string snippet = std::string(TABRAKE_SOURCE_DIR) + "/shells/zsh/tabrake.zsh";
-  for (std::string init : {compinit(), std::string()}) {
+  for (const std::string& init : {compinit(), std::string()}) {
     SCOPED_TRACE(init);
     auto zsh = start_completing(init + "source '" + snippet + "'\n");
     ASSERT_NE(zsh, nullptr);
