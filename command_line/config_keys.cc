@@ -1,8 +1,8 @@
 #include "command_line/config_keys.h"
 
 #include <algorithm>
-#include <charconv>
 #include <map>
+#include <ranges>
 #include <span>
 #include <string_view>
 
@@ -26,13 +26,17 @@ const JsonValue* member(const JsonValue* value, std::string_view name) {
 bool is_php_list(const JsonObject& object) {
   std::vector<bool> seen(object.members.size(), false);
   for (const JsonMember& m : object.members) {
-    std::size_t index = 0;
-    const char* end = m.name.data() + m.name.size();
-    auto [ptr, ec] = std::from_chars(m.name.data(), end, index);
-    if (ec != std::errc() || ptr != end || index >= seen.size() ||
+    // A decimal without a leading zero, below the member count.
+    if (m.name.empty() || m.name.size() > 9 ||
         (m.name.size() > 1 && m.name.front() == '0')) {
       return false;
     }
+    std::size_t index = 0;
+    for (const char c : m.name) {
+      if (c < '0' || c > '9') return false;
+      index = index * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (index >= seen.size()) return false;
     seen[index] = true;
   }
   return true;
@@ -110,8 +114,7 @@ struct Repositories {
                    std::get_if<JsonArray>(&repositories->value)) {
       for (const JsonValue& v : *array) entries.emplace_back("", &v);
     }
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-      const auto& [name, repository] = *it;
+    for (const auto& [name, repository] : std::views::reverse(entries)) {
       const bool* flag = std::get_if<bool>(&repository->value);
       if (flag != nullptr && !*flag) {
         disable(name);

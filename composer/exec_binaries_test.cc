@@ -26,7 +26,7 @@ std::string joined(const std::vector<std::string>& names) {
 }
 
 ComposerEnvironment environment(std::vector<std::string> variables) {
-  variables.push_back("COMPOSER_HOME=/nonexistent/home");
+  variables.emplace_back("COMPOSER_HOME=/nonexistent/home");
   return ComposerEnvironment{std::move(variables), false};
 }
 
