@@ -25,6 +25,9 @@ inline constexpr std::string_view kComposerFileNotFound =
 inline constexpr std::string_view kNotUtf8 =
     "stream did not contain valid UTF-8";
 
+// A file of the project holds a NUL byte, which no text does.
+inline constexpr std::string_view kNulByte = "stream contained a NUL byte";
+
 // Standard output refused the candidates; the system's text follows.
 inline constexpr std::string_view kFailedPrinting =
     "failed printing to stdout: ";

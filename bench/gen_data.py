@@ -127,6 +127,37 @@ def skipped(size):
     return head + ",\n".join(parts) + tail
 
 
+def big_extra(size):
+    """skipped.json's member of varied nested values, and as its last
+    element one value nested 70 levels deep: the skipper's plain loop held
+    64 levels, and gave such a member to the walk from its first byte."""
+    text = skipped(size - 200)
+    deep = "[" * 35 + '{"k": ' * 35 + '"deep \\u00e9"' + "}" * 35 + "]" * 35
+    return text.replace("\n    ],\n", ",\n        " + deep + "\n    ],\n", 1)
+
+
+def shapes_lock(size):
+    """A lock of the same shapes: packages whose "extra" holds skipped.json's
+    nested values (escapes, numbers, nested objects), in both lists."""
+    rng = random.Random(5)
+    lists = {"packages": [], "packages-dev": []}
+    total, i = 0, 0
+    while total < size:
+        package = {"name": f"{rng.choice(VENDORS)}/{rng.choice(WORDS)}-{i:06d}",
+                   "version": f"v{rng.randrange(1, 9)}.{rng.randrange(20)}.0",
+                   "description": random_text(rng, 80),
+                   "extra": {"data": random_value(rng, 0),
+                             "more": [random_value(rng, 2) for _ in range(3)]},
+                   "time": "2024-05-01T10:00:00+00:00"}
+        lists["packages" if i % 4 else "packages-dev"].append(package)
+        total += len(json.dumps(package, indent=4)) + 10
+        i += 1
+    lock = {"_readme": ["This file locks the dependencies"],
+            "content-hash": "0" * 32, **lists, "aliases": [],
+            "minimum-stability": "stable"}
+    return json.dumps(lock, indent=4, ensure_ascii=False) + "\n"
+
+
 def require(size):
     """A manifest whose "require" has one member per ~100 bytes of text
     (100,000 for 10 MB), in shuffled order with 1% repeated names."""
@@ -252,6 +283,8 @@ def main():
     write("typical.json", manifest)
     write("typical_update.txt", update_lines)
     write("skipped.json", skipped(10 * MB))
+    write("big_extra.json", big_extra(10 * MB))
+    write("shapes.lock", shapes_lock(10 * MB))
     write("require.json", require(10 * MB))
     write("strings.json", long_strings(10 * MB))
     real_manifests()

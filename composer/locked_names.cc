@@ -34,7 +34,7 @@ template <std::size_t kLists, typename Source>
 struct NamesHandler : WalkHandler<kSkipped> {
   const std::string_view (&lists)[kLists];
   std::vector<std::string> (&names)[kLists];
-  const Source& source;
+  Source& source;
   // The depth of the lists: 1, the members of a top-level object, or 0,
   // a top-level array. Packages are one level deeper, their members two.
   std::size_t list_depth = 1;
@@ -53,7 +53,9 @@ struct NamesHandler : WalkHandler<kSkipped> {
         list = 0;
         return Visit::kWalk;
       }
-      if (skip_value(reader)) reader.fail_after("expected an object or array");
+      if (skip_value(reader, source)) {
+        reader.fail_after("expected an object or array");
+      }
       return Visit::kFailed;
     }
     if (depth == list_depth) {
@@ -84,17 +86,11 @@ struct NamesHandler : WalkHandler<kSkipped> {
     return skip();
   }
 
-  // Skips the value at the reading offset. When the bytes held end inside
-  // it and more may follow, the reading offset goes to their end, so that
-  // the step is read again with more.
+  // Skips the value at the reading offset, reading on through the text
+  // without keeping what it passes: a skipped value of any size is read
+  // through the buffer as it is.
   Visit skip() {
-    PlainSkipper plain{reader.end};
-    if (const char* past = plain.value(reader.p)) {
-      reader.p = past;
-      return Visit::kTaken;
-    }
-    if (plain.ran_out && !source.ended()) return read_on();
-    return skip_value(reader) ? Visit::kTaken : Visit::kFailed;
+    return skip_value(reader, source) ? Visit::kTaken : Visit::kFailed;
   }
 
   Visit read_on() {
@@ -106,7 +102,10 @@ struct NamesHandler : WalkHandler<kSkipped> {
   // plainly valid JSON (json/value_skipper.h) whose member names and
   // "name" string have no escapes to resolve. Its name is added; nullopt
   // leaves any other package to the walk, member by member, which then
-  // reads it again from its start.
+  // reads it again from its start. So does a package that the bytes held
+  // cut even when it starts them (it was read again once already): the
+  // walk keeps only a token of it, where reading it in one go would keep
+  // it whole.
   std::optional<Visit> plain_package() {
     const char* const end = reader.end;
     PlainSkipper plain{end};
@@ -152,12 +151,15 @@ struct NamesHandler : WalkHandler<kSkipped> {
       // A failure, or the end of the bytes held.
       if (p != nullptr && p != end) return std::nullopt;
       if (p == nullptr && !plain.ran_out) return std::nullopt;
-      if (source.ended()) return std::nullopt;
+      if (source.ended() || reader.p == reader.begin) return std::nullopt;
       return read_on();
     }
     // A step that ends at the end of the bytes held is read again (a
     // number might go on), and must add its name only then.
-    if (p + 1 == end && !source.ended()) return read_on();
+    if (p + 1 == end && !source.ended()) {
+      if (reader.p == reader.begin) return std::nullopt;
+      return read_on();
+    }
     reader.p = p + 1;
     if (found_here[0]) {
       names[list].emplace_back(*found_here[0]);

@@ -166,15 +166,8 @@ const char* PlainSkipper::value(const char* p) {
 
 
 bool skip_value(JsonReader& reader) {
-  // Nearly every value is plainly valid; the walk reads the others again
-  // from their start, and says what is wrong with them.
-  PlainSkipper plain{reader.end};
-  if (const char* past = plain.value(reader.p)) {
-    reader.p = past;
-    return true;
-  }
-  WalkHandler<kSkipped> nothing_taken{reader};
-  return walk_value<kSkipped>(reader, nothing_taken);
+  WholeText whole;
+  return skip_value(reader, whole);
 }
 
 }  // namespace tabrake::decoding

@@ -21,6 +21,7 @@
 #include "composer/package_names.h"
 #include "composer/parent_project.h"
 #include "composer/read_file.h"
+#include "composer/readable_text.h"
 
 namespace tabrake {
 namespace {
@@ -95,6 +96,22 @@ class Project {
     const Result<ManifestFacts>& facts = manifest();
     return vendor_dir(environment_, directory_,
                       facts ? facts->vendor_dir : std::nullopt);
+  }
+
+  // Fails where the manifest, or a lock or installed.json that exists,
+  // cannot be read through as text (check_readable_text): then no word of
+  // the line is answered, and none is handed to a reader that would not
+  // stop on it. A text that is not JSON passes: every reader ends on it.
+  Result<void> check_readable() {
+    const std::string manifest = manifest_path(environment_, directory_);
+    Result<void> readable = check_readable_text(manifest.c_str());
+    if (readable) readable = check_readable_text(lock_path(manifest).c_str());
+    if (readable) {
+      if (const std::optional<std::string> vendor = vendor_directory()) {
+        readable = check_readable_text(installed_json_path(*vendor).c_str());
+      }
+    }
+    return readable;
   }
 
   std::optional<std::string> cache_directory() {
@@ -251,14 +268,24 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
   const ShellCommand command =
       split_shell_words(line, cursor_byte_offset(line, *point), breaks);
   EngineAnswer answer;
-  if (command.place != CursorPlace::kWord) return answer;
+  // Composer's own completion reads the working directory's project with
+  // the shell's environment, whatever the line says (-d, global, COMPOSER=
+  // before the command): bash's Composer function hands the words over as
+  // input, not as options.
+  Project working_directory(request.environment, std::string());
+  const auto handed_over = [&]() -> Result<EngineAnswer> {
+    Result<void> readable = working_directory.check_readable();
+    if (!readable) return std::unexpected(std::move(readable.error()));
+    return answer;
+  };
+  if (command.place != CursorPlace::kWord) return handed_over();
 
   const std::string_view home =
       environment_value(request.environment, "HOME").value_or("");
   // The directory comes first, from a parse that knows no scripts; the
   // scripts of that directory's manifest are commands of the second.
   std::optional<ComposerLine> parsed = parse_composer_line(command, home, {});
-  if (!parsed) return answer;
+  if (!parsed) return handed_over();
   // Variables set on the line are Composer's environment too (COMPOSER,
   // COMPOSER_HOME, ...), over those of the shell.
   ComposerEnvironment line_environment;
@@ -280,7 +307,17 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
   } else if (may_use_parent_project(*parsed, *environment)) {
     directory = parent_project_dir(*environment).value_or("");
   }
+  const bool elsewhere =
+      !directory.empty() || environment != &request.environment;
   Project project(*environment, std::move(directory));
+  if (Result<void> readable = project.check_readable(); !readable) {
+    return std::unexpected(std::move(readable.error()));
+  }
+  if (elsewhere) {
+    if (Result<void> readable = working_directory.check_readable(); !readable) {
+      return std::unexpected(std::move(readable.error()));
+    }
+  }
   if (!project.scripts().empty()) {
     parsed = parse_composer_line(command, home, project.scripts());
     if (!parsed) return answer;

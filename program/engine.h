@@ -60,9 +60,11 @@ struct EngineAnswer {
 // home and cache) as Composer finds them. Only names that Composer accepts
 // are offered, each once, less those already on the line, in byte order.
 // Fails with "Could not get arguments" when COMP_LINE or COMP_POINT is
-// unset or not in its form, and with the manifest's error where the
-// answer needs the manifest and it cannot be read or decoded; a lock file
-// or installed.json that cannot be read contributes nothing.
+// unset or not in its form; for every word, where the manifest, or a lock
+// file or installed.json that exists, cannot be read through as text
+// (check_readable_text); and with the manifest's error where the answer
+// needs the manifest and it cannot be read or decoded. A lock file or
+// installed.json that does not decode contributes nothing.
 Result<EngineAnswer> run_engine(const EngineRequest& request);
 
 }  // namespace tabrake

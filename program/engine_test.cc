@@ -16,6 +16,7 @@
 namespace tabrake {
 namespace {
 
+using namespace std::literals;
 using test_util::make_dirs;
 using test_util::write_file;
 
@@ -497,6 +498,41 @@ TEST_F(EngineTest, Answers) {
              {"name": "x/y\tz"}, {"name": "Lock/Ed"}, {"name": "`a`/b"}]})j"}},
        "composer update ",
        "candidates: lock/ed"},
+
+      // Files that a reader would not finish fail every word, the command
+      // word and options too, so that none is handed over; a lock that is
+      // text but not JSON only contributes nothing.
+      {"a lock holding a NUL byte: no command word",
+       {{"composer.json", kManifest},
+        {"composer.lock", "{\"packages\": [{\"name\": \"a/\0b\"}]}"sv}},
+       "composer lin",
+       "Error: stream contained a NUL byte",
+       Shell::kBash},
+      {"an installed.json that is not UTF-8: no option",
+       {{"composer.json", kManifest},
+        {"vendor/composer/installed.json",
+         "{\"packages\": [{\"name\": \"caf\xe9/x\"}]}"}},
+       "composer update --no-d",
+       "Error: stream did not contain valid UTF-8",
+       Shell::kBash},
+      {"a manifest that is a folder: not even after a redirection",
+       {{"composer.json/", ""}},
+       "composer show 2>/dev/n",
+       "Error: Could not find composer file",
+       Shell::kBash},
+      {"-d names a readable project; the working directory's lock is not",
+       {{"composer.json", kManifest},
+        {"composer.lock", "{\"packages\": [{\"name\": \"a/\0b\"}]}"sv},
+        {"app/composer.json", kManifest}},
+       "composer run-script -d app zz",
+       "Error: stream contained a NUL byte",
+       Shell::kBash},
+      {"a lock with a merge conflict: the command word still",
+       {{"composer.json", kManifest},
+        {"composer.lock", "<<<<<<< HEAD\n{\"packages\": []}\n=======\n"}},
+       "composer lin",
+       "candidates: lint",
+       Shell::kBash},
 
       // bash: what readline puts in place of the text it completes.
       {"bash: after a word break, only the rest",

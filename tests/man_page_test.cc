@@ -122,6 +122,7 @@ TEST(ManPage, ListsEveryMessage) {
       std::string(kErrorPrefix) + std::string(kNoArguments),
       std::string(kErrorPrefix) + std::string(kComposerFileNotFound),
       std::string(kErrorPrefix) + std::string(kNotUtf8),
+      std::string(kErrorPrefix) + std::string(kNulByte),
       std::string(kFailedPrinting) + "text",
       std::string(kAllocationFailedHead) + "N" +
           std::string(kAllocationFailedTail),

@@ -47,6 +47,10 @@ class PtySession {
   bool wait_for(std::string_view text, std::size_t from,
                 std::chrono::milliseconds timeout = kTimeout);
 
+  // The program's process id, which is also its session's and its process
+  // group's; -1 when it did not start.
+  pid_t pid() const { return pid_; }
+
   // Everything the program has written to the terminal so far, raw.
   const std::string& output() const { return output_; }
 

@@ -5,12 +5,13 @@
 # commands and the project's script commands, options, package names (the
 # locked or installed packages, the project's requirements, the packages
 # Composer has cached for require), scripts, each quoted for where bash
-# puts it. Where it says the word is not its own (plugins' commands, option
-# values it does not know), Composer's own completion function answers,
-# loaded from where bash-completion would load it the first time it is
-# needed; where the word is a directory (-d, --working-dir),
-# bash-completion's directory completion does; where the project's files
-# cannot be read, nothing does.
+# puts it. Where it says the word is not its own (option values it does
+# not know), Composer's own completion function answers, loaded from where
+# bash-completion would load it the first time it is needed, with the
+# composer on PATH started without plugins (with them where
+# TABRAKE_TRUST_PLUGINS is 1); where the word is a directory (-d,
+# --working-dir), bash-completion's directory completion does; where the
+# project's files cannot be read, or a signal ended tabrake, nothing does.
 #
 # The Debian package has bash-completion read this file at start-up through
 # /etc/bash_completion.d/tabrake; otherwise source it after bash-completion.
@@ -76,17 +77,50 @@ _tabrake_keep_own() {
 
 # Composer's own completion of the current word, or nothing when there is
 # none. Its messages go nowhere: nothing is printed over the prompt.
+#
+# Composer's own function runs the program that starts the line, as it
+# finds it (a ./composer.phar of the project too), and Composer loads the
+# plugins that the project installs in vendor/: code of a repository that
+# may just have been cloned. So the line's first word is, for that
+# function alone, _tabrake_composer_program, which runs the composer on
+# PATH with --no-plugins.
 _tabrake_own_reply() {
   COMPREPLY=()
   [[ -n ${_tabrake_own_loaded-} || -n ${_tabrake_own-} ]] || _tabrake_load_own
   [[ -n ${_tabrake_own-} ]] && declare -F "$_tabrake_own" &>/dev/null || return 0
-  "$_tabrake_own" "$@" 2>/dev/null
+  # The first word as bash split it, and the blanks before it on the line.
+  local first=${COMP_WORDS[0]-} program=_tabrake_composer_program
+  local lead=${COMP_LINE%%"$first"*}
+  [[ -n $first && $lead != *[![:space:]]* ]] || return 0
+  local -a words=("$program" "${COMP_WORDS[@]:1}")
+  local line=$lead$program${COMP_LINE:${#lead}+${#first}}
+  local point=$((COMP_POINT + ${#program} - ${#first}))
+  local -a COMP_WORDS=("${words[@]}")
+  local COMP_LINE=$line COMP_POINT=$point
+  "$_tabrake_own" "$program" "${@:2}" 2>/dev/null
   return 0
+}
+
+# Composer for Composer's own completion function: the composer on PATH,
+# never a file of the project (a PATH entry that is not absolute may be
+# one), without plugins unless TABRAKE_TRUST_PLUGINS is 1. The option goes
+# after the command (_complete), where the user's own function of that
+# name also passes it on.
+_tabrake_composer_program() {
+  local composer
+  composer=$(type -P composer 2>/dev/null)
+  [[ $composer == /* ]] || return 1
+  if [[ ${TABRAKE_TRUST_PLUGINS-} == 1 ]]; then
+    "$composer" "$@"
+  else
+    "$composer" "${@:1:1}" --no-plugins "${@:2}"
+  fi
 }
 
 # tabrake's exit status says what it answered: 0 the candidates it printed
 # (none when nothing fits), 1 a project it cannot read, 4 a directory,
-# anything else (3: not its word) Composer's own.
+# 129 and above a signal that ended it, anything else (3: not its word)
+# Composer's own.
 _tabrake_composer() {
   # Composer's own function sets IFS without declaring it local: this keeps
   # its value from outliving the Tab.
@@ -127,11 +161,12 @@ _tabrake_composer() {
     4)
       _tabrake_directories
       ;;
-    1)
+    1 | 129 | 1[3-9][0-9] | 2[0-9][0-9])
       # The project's files could not be read or decoded. Composer's own
       # would fail on them too, after starting PHP, and would read a file
       # without end where tabrake stopped at once (a link to
-      # /proc/self/pagemap): nothing is offered.
+      # /proc/self/pagemap): nothing is offered. The same where a signal
+      # ended tabrake (memory ran out): what stopped it may stop PHP too.
       ;;
     *)
       _tabrake_own_reply "$@"

@@ -11,8 +11,10 @@
 # commands, and knows neither -d nor global. Here tabrake answers the whole
 # line once per Tab: it parses Composer's command line itself (-d,
 # --working-dir, global, COMPOSER) and reads the project as Composer would.
-# Where tabrake says the word is not its own, or fails, fish's own helpers
-# answer as they did.
+# Where tabrake says the word is not its own, fish's own helpers answer as
+# they did; where it cannot read the project, or a signal ended it, nothing
+# does, fish's own commands and options neither. fish's own starts no
+# Composer, so no plugin of the project runs.
 
 # fish's own completion for composer: the next composer.fish along the path,
 # or fish's own directory's when this file is not on the path.
@@ -43,6 +45,20 @@ end
 complete -c composer -f -n __tabrake_composer_answers -a '$__tabrake_composer_names'
 complete -c composer -n 'not __tabrake_composer_answers' -a '(__tabrake_composer_own_reply)'
 
+# fish's own entries hold only where tabrake could read the project: on a
+# project that it cannot read, nothing is offered, fish's own commands and
+# options neither. Its two conditions are wrapped to say so.
+for kind in needs_command using_command
+    if functions -q __fish_composer_$kind
+        functions -e __tabrake_composer_own_$kind
+        functions -c __fish_composer_$kind __tabrake_composer_own_$kind
+        functions -e __fish_composer_$kind
+        function __fish_composer_$kind -V kind
+            __tabrake_composer_readable; and __tabrake_composer_own_$kind $argv
+        end
+    end
+end
+
 # fish's own package and script helpers become the fallback for a Tab that
 # tabrake does not answer; under their own names they answer nothing, since
 # __tabrake_composer_names takes their place.
@@ -67,6 +83,27 @@ end
 # candidate. The command starts with TABRAKE_SHELL=fish, the mark that
 # fish_job_summary below keeps quiet on.
 function __tabrake_composer_answers
+    __tabrake_composer_ask
+    # 1: the project's files cannot be read or decoded. fish's own helpers
+    # would read them too, and on a file without end (a link to
+    # /proc/self/pagemap) would not come back: no names, and no hand-over.
+    # The same where a signal ended tabrake (memory ran out).
+    contains -- "$__tabrake_composer_status" 0 1
+    or test "$__tabrake_composer_status" -gt 128 2>/dev/null
+end
+
+# Fails where tabrake could not read the project (status 1) or was ended
+# by a signal. fish tries the entries registered last first, so tabrake
+# has been asked for this Tab by the time fish's own conditions ask this,
+# a hundred times a Tab: the status is only read.
+function __tabrake_composer_readable
+    test "$__tabrake_composer_status" != 1
+    and not test "$__tabrake_composer_status" -gt 128 2>/dev/null
+end
+
+# Runs tabrake for the request, unless it has been asked already, and sets
+# __tabrake_composer_names and __tabrake_composer_status.
+function __tabrake_composer_ask
     # The whole process, and the cursor within it: the process up to the
     # cursor is the start of it.
     set -l line (commandline -p | string collect -N)
@@ -84,15 +121,12 @@ function __tabrake_composer_answers
             set -g __tabrake_composer_status $status
         end
     end
-    # 1: the project's files cannot be read or decoded. fish's own helpers
-    # would read them too, and on a file without end (a link to
-    # /proc/self/pagemap) would not come back: no names, and no hand-over.
-    contains -- "$__tabrake_composer_status" 0 1
 end
 
 # The request is asked again at the next prompt.
 function __tabrake_composer_forget --on-event fish_prompt
     set -e __tabrake_composer_request
+    set -e __tabrake_composer_status
 end
 
 # What fish's own helpers print for the token under the cursor, in the
@@ -101,6 +135,15 @@ end
 function __tabrake_composer_own_reply
     test "$__tabrake_composer_status" = 4; and return
     set -l words (commandline -opc)
+    # fish's own helpers read composer.json and composer.lock of the working
+    # directory with Python: only where tabrake read these same files
+    # (COMPOSER unset; no -d, --working-dir or global on the line), or
+    # where there is no tabrake to ask.
+    if test "$__tabrake_composer_status" != 127
+        set -q COMPOSER; and return
+        string match -qr -- '^(--working-dir|-[^-]*d|global$|COMPOSER=)' $words[2..-1]
+        and return
+    end
     if not set -q words[2]
         functions -q __tabrake_composer_own_scripts
         and __tabrake_composer_own_scripts 2>/dev/null
