@@ -1,6 +1,10 @@
 #include "command_line/composer_line.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 
 namespace tabrake {
 
@@ -108,78 +112,124 @@ struct Definition {
 }  // namespace
 
 bool is_script_command(std::string_view script) {
-  std::string constant(script);
-  for (char& c : constant) c = c == '-' ? '_' : ascii_upper(c);
-  for (std::string_view event : kScriptEvents) {
-    if (constant == event) return false;
+  // Only names as long as an event's are compared with the events.
+  constexpr auto kEventSizes = [] {
+    std::pair<std::size_t, std::size_t> sizes{SIZE_MAX, 0};
+    for (std::string_view event : kScriptEvents) {
+      sizes.first = std::min(sizes.first, event.size());
+      sizes.second = std::max(sizes.second, event.size());
+    }
+    return sizes;
+  }();
+  if (script.size() >= kEventSizes.first &&
+      script.size() <= kEventSizes.second) {
+    std::string constant(script);
+    for (char& c : constant) c = c == '-' ? '_' : ascii_upper(c);
+    for (std::string_view event : kScriptEvents) {
+      if (constant == event) return false;
+    }
   }
-  return script != kHiddenCommand && find_command(script) == nullptr;
+  // Composer's command names and aliases, hashed once: a manifest may hold
+  // tens of thousands of scripts.
+  static const std::unordered_set<std::string_view> kTaken = [] {
+    std::unordered_set<std::string_view> names{kHiddenCommand};
+    for (const Command& command : composer_commands()) {
+      names.insert(command.name);
+      names.insert(command.aliases.begin(), command.aliases.end());
+    }
+    return names;
+  }();
+  return !kTaken.contains(script);
 }
+
+namespace {
+
+// The names the command word may resolve to: Composer's commands, their
+// aliases, the hidden command and the script commands, gathered once for
+// every command word of a line.
+class CommandNames {
+ public:
+  explicit CommandNames(std::span<const std::string> script_names) {
+    for (const Command& command : composer_commands()) {
+      entries_.push_back({command.name, command.name, &command, false});
+      for (std::string_view alias : command.aliases) {
+        entries_.push_back({alias, command.name, &command, false});
+      }
+    }
+    entries_.push_back({kHiddenCommand, kHiddenCommand, nullptr, true});
+    // A script named twice is one command. The names are kept in a set, so
+    // that a manifest of many scripts costs no search per script.
+    entries_.reserve(entries_.size() + script_names.size());
+    std::unordered_set<std::string_view> names;
+    names.reserve(entries_.capacity());
+    for (const Entry& entry : entries_) names.insert(entry.name);
+    for (const std::string& script : script_names) {
+      if (is_script_command(script) && names.insert(script).second) {
+        entries_.push_back({script, script, nullptr, false});
+      }
+    }
+  }
+
+  ComposerLine resolve(std::string_view name) const {
+    ComposerLine result;
+    result.state = CommandState::kUnknown;
+    result.command_name = std::string(name);
+    auto take = [&](const Entry& entry) {
+      if (entry.hidden) return;
+      result.state = entry.command != nullptr ? CommandState::kKnown
+                                              : CommandState::kScript;
+      result.command = entry.command;
+      result.command_name = std::string(entry.command_name);
+    };
+    for (const Entry& entry : entries_) {
+      if (entry.name == name) {
+        // An exact name runs even a hidden command, which is none of ours.
+        if (!entry.hidden) take(entry);
+        return result;
+      }
+    }
+
+    std::vector<const Entry*> found;
+    for (bool ignore_case : {false, true}) {
+      for (const Entry& entry : entries_) {
+        if (abbreviates(name, entry.name, ignore_case, false)) {
+          found.push_back(&entry);
+        }
+      }
+      if (!found.empty()) break;
+    }
+    // Matching only namespaces ("a" for "a:b") finds nothing.
+    const bool any_whole =
+        std::any_of(found.begin(), found.end(), [&](const Entry* e) {
+          return abbreviates(name, e->name, true, true);
+        });
+    if (!any_whole) return result;
+    if (found.size() > 1) {
+      // An alias drops out when its command is found too. Only Composer's
+      // few aliases search the others, so this stays linear in the scripts.
+      std::erase_if(found, [&](const Entry* e) {
+        return e->name != e->command_name &&
+               std::any_of(found.begin(), found.end(), [&](const Entry* other) {
+                 return other->name == e->command_name;
+               });
+      });
+    }
+    if (found.size() > 1) {
+      std::erase_if(found, [](const Entry* e) { return e->hidden; });
+    }
+    if (found.size() == 1) take(*found.front());
+    return result;
+  }
+
+ private:
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
 
 ComposerLine resolve_command(std::string_view name,
                              std::span<const std::string> script_names) {
-  std::vector<Entry> entries;
-  for (const Command& command : composer_commands()) {
-    entries.push_back({command.name, command.name, &command, false});
-    for (std::string_view alias : command.aliases) {
-      entries.push_back({alias, command.name, &command, false});
-    }
-  }
-  entries.push_back({kHiddenCommand, kHiddenCommand, nullptr, true});
-  for (const std::string& script : script_names) {
-    if (!is_script_command(script)) continue;
-    const bool seen = std::any_of(
-        entries.begin(), entries.end(),
-        [&](const Entry& e) { return e.name == script; });
-    if (!seen) entries.push_back({script, script, nullptr, false});
-  }
-
-  ComposerLine result;
-  result.state = CommandState::kUnknown;
-  result.command_name = std::string(name);
-  auto take = [&](const Entry& entry) {
-    if (entry.hidden) return;
-    result.state =
-        entry.command != nullptr ? CommandState::kKnown : CommandState::kScript;
-    result.command = entry.command;
-    result.command_name = std::string(entry.command_name);
-  };
-  for (const Entry& entry : entries) {
-    if (entry.name == name) {
-      // An exact name runs even a hidden command, which is none of ours.
-      if (!entry.hidden) take(entry);
-      return result;
-    }
-  }
-
-  std::vector<const Entry*> found;
-  for (bool ignore_case : {false, true}) {
-    for (const Entry& entry : entries) {
-      if (abbreviates(name, entry.name, ignore_case, false)) {
-        found.push_back(&entry);
-      }
-    }
-    if (!found.empty()) break;
-  }
-  // Matching only namespaces ("a" for "a:b") finds nothing.
-  const bool any_whole = std::any_of(found.begin(), found.end(), [&](auto* e) {
-    return abbreviates(name, e->name, true, true);
-  });
-  if (!any_whole) return result;
-  if (found.size() > 1) {
-    // An alias drops out when its command is found too.
-    std::erase_if(found, [&](const Entry* e) {
-      return e->name != e->command_name &&
-             std::any_of(found.begin(), found.end(), [&](const Entry* other) {
-               return other->name == e->command_name;
-             });
-    });
-  }
-  if (found.size() > 1) {
-    std::erase_if(found, [](const Entry* e) { return e->hidden; });
-  }
-  if (found.size() == 1) take(*found.front());
-  return result;
+  return CommandNames(script_names).resolve(name);
 }
 
 std::optional<ComposerLine> parse_composer_line(
@@ -209,6 +259,7 @@ std::optional<ComposerLine> parse_composer_line(
   std::size_t argument_count = 0;
   Definition definition;
   std::vector<std::pair<const Option*, std::string>> option_values;
+  std::optional<CommandNames> commands;  // built at the first command word
 
   // Composer reads its working directory apart from the parse
   // (getParameterOption): from the first word that begins with "-d" or
@@ -344,8 +395,9 @@ std::optional<ComposerLine> parse_composer_line(
       }
       // "" and "0" are false to PHP: Symfony runs its default command.
       const bool is_false = token.empty() || token == "0";
-      ComposerLine resolved =
-          resolve_command(is_false ? "list" : token, script_names);
+      // "composer global global ..." resolves a word after each "global".
+      if (!commands) commands.emplace(script_names);
+      ComposerLine resolved = commands->resolve(is_false ? "list" : token);
       result.state = resolved.state;
       result.command = resolved.command;
       result.command_name = std::move(resolved.command_name);

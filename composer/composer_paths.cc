@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <utility>
 
 namespace tabrake {
@@ -123,33 +125,52 @@ bool is_absolute_for_composer(std::string_view path) {
 // directory in its place.
 constexpr std::string_view kBaseDir = "/\x01";
 
-// Config::get for the few settings a vendor directory can refer to.
+// The most bytes that references may put into one setting's value. A path
+// longer than PATH_MAX cannot be opened, so a value past this names no
+// folder Composer could use; without a bound, a manifest of a million
+// references would make a value a million times the referred one.
+constexpr std::size_t kMostSubstitutedBytes = std::size_t{64} << 10;
+
+// Config::get for the few settings a vendor directory can refer to. Each
+// setting is worked out once and kept, as are Composer's home and folders,
+// so that a value of many references costs one look-up each.
 struct SettingReader {
   const ComposerEnvironment& environment;
+  const std::optional<std::string>& home;
   const std::optional<std::string>& manifest_vendor_dir;
   int depth = 0;
+  // The settings read so far, by kKeys' order.
+  static constexpr std::string_view kKeys[] = {"home", "vendor-dir",
+                                               "cache-dir", "data-dir"};
+  std::optional<std::optional<std::string>> known[std::size(kKeys)];
 
   // Config::process: each "{$key}" (to the last "}" of its line) becomes
   // that setting's value.
   std::optional<std::string> process(std::string_view value) {
     std::string out;
+    std::size_t substituted = 0;
     std::size_t at = 0;
     for (;;) {
       const std::size_t open = value.find("{$", at);
       if (open == std::string_view::npos) break;
       std::size_t line_end = value.find('\n', open);
       if (line_end == std::string_view::npos) line_end = value.size();
-      const std::size_t close =
-          value.substr(0, line_end).find_last_of('}');
+      // The last "}" of the line, looked for only after the reference: a
+      // search from the line's start would go over the lines before it
+      // again for every reference.
+      std::size_t close = value.substr(open, line_end - open).find_last_of('}');
+      if (close != std::string_view::npos) close += open;
       if (close == std::string_view::npos || close < open + 3) {
         out += value.substr(at, line_end - at);
         at = line_end;
         continue;
       }
       out += value.substr(at, open - at);
-      std::optional<std::string> setting =
+      const std::optional<std::string>& setting =
           get(value.substr(open + 2, close - open - 2));
       if (!setting) return std::nullopt;
+      substituted += setting->size();
+      if (substituted > kMostSubstitutedBytes) return std::nullopt;
       out += *setting;
       at = close + 1;
     }
@@ -157,16 +178,26 @@ struct SettingReader {
     return out;
   }
 
-  std::optional<std::string> get(std::string_view key) {
+  const std::optional<std::string>& get(std::string_view key) {
+    static const std::optional<std::string> kNone;
+    const std::size_t index = static_cast<std::size_t>(
+        std::find(std::begin(kKeys), std::end(kKeys), key) - std::begin(kKeys));
+    if (index == std::size(kKeys)) return kNone;
+    if (known[index]) return *known[index];
     // A setting that refers to itself makes Composer recurse until it dies.
-    if (++depth > 16) return std::nullopt;
+    // The settings that refer to no other end within four steps; past the
+    // bound, the chain is a loop and gives nothing wherever it is met.
+    if (++depth > 16) {
+      --depth;
+      return kNone;
+    }
     std::optional<std::string> value = get_once(key);
     --depth;
-    return value;
+    known[index].emplace(std::move(value));
+    return *known[index];
   }
 
   std::optional<std::string> get_once(std::string_view key) {
-    std::optional<std::string> home = composer_home(environment);
     if (!home) return std::nullopt;
     if (key == "home") {
       std::optional<std::string> expanded = expand_path(environment, *home);
@@ -324,10 +355,11 @@ namespace {
 
 // Config::get(key) with the project's directory as its base directory.
 std::optional<std::string> setting(
-    const ComposerEnvironment& environment, std::string_view project_dir,
+    const ComposerEnvironment& environment,
+    const std::optional<std::string>& home, std::string_view project_dir,
     std::string_view key,
     const std::optional<std::string>& manifest_vendor_dir) {
-  SettingReader reader{environment, manifest_vendor_dir};
+  SettingReader reader{environment, home, manifest_vendor_dir, 0, {}};
   std::optional<std::string> dir = reader.get(key);
   if (!dir) return std::nullopt;
   if (!dir->starts_with(kBaseDir)) {
@@ -349,14 +381,17 @@ std::optional<std::string> setting(
 }  // namespace
 
 std::optional<std::string> vendor_dir(
-    const ComposerEnvironment& environment, std::string_view project_dir,
+    const ComposerEnvironment& environment,
+    const std::optional<std::string>& home, std::string_view project_dir,
     const std::optional<std::string>& manifest_vendor_dir) {
-  return setting(environment, project_dir, "vendor-dir", manifest_vendor_dir);
+  return setting(environment, home, project_dir, "vendor-dir",
+                 manifest_vendor_dir);
 }
 
 std::optional<std::string> cache_dir_setting(
-    const ComposerEnvironment& environment, std::string_view project_dir) {
-  return setting(environment, project_dir, "cache-dir", std::nullopt);
+    const ComposerEnvironment& environment,
+    const std::optional<std::string>& home, std::string_view project_dir) {
+  return setting(environment, home, project_dir, "cache-dir", std::nullopt);
 }
 
 std::string installed_json_path(std::string_view vendor_dir) {

@@ -78,12 +78,17 @@ std::optional<std::string> composer_data_dir(
 // "{$cache-dir}" or "{$data-dir}" reference replaced, trailing slashes and
 // backslashes dropped, a leading "~/", "$VAR" or "%VAR%" expanded, and a
 // relative result joined to `project_dir` (as manifest_path does; "./" when
-// it is "" and the path is empty). Returns nothing when the value refers to
-// any other setting or to itself, or where Composer cannot find its home
-// (composer_home) or needs an unset $HOME for "~". Looks at the file
-// system, as composer_home does.
+// it is "" and the path is empty). `home` is what composer_home gave, looked
+// up once by the caller. Returns nothing when the value refers to any other
+// setting or to itself (where Composer recurses until it dies), when its
+// references add more than 64 KB (no such path can be opened), or where
+// Composer cannot find its home (`home` empty) or needs an unset $HOME for
+// "~". Each setting referred to is worked out once, however many
+// references name it. Looks at the file system for the cache and data
+// folders.
 std::optional<std::string> vendor_dir(
-    const ComposerEnvironment& environment, std::string_view project_dir,
+    const ComposerEnvironment& environment,
+    const std::optional<std::string>& home, std::string_view project_dir,
     const std::optional<std::string>& manifest_vendor_dir);
 
 // Returns the cache directory as Composer uses it (Config::get): the value
@@ -92,7 +97,8 @@ std::optional<std::string> vendor_dir(
 // and relative paths treated as vendor_dir treats them. Nothing where
 // vendor_dir would give nothing.
 std::optional<std::string> cache_dir_setting(
-    const ComposerEnvironment& environment, std::string_view project_dir);
+    const ComposerEnvironment& environment,
+    const std::optional<std::string>& home, std::string_view project_dir);
 
 // Returns the path of Composer's record of installed packages under the
 // vendor directory `vendor_dir`: vendor_dir + "/composer/installed.json".

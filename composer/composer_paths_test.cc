@@ -178,6 +178,15 @@ TEST(ComposerPaths, VendorDirFromEnvironmentThenManifest) {
       {{}, "{$vendor-dir}/x", "", "(none)"},
       {{}, "{$bin-dir}", "", "(none)"},
       {{}, "{$}", "", "{$}"},
+      // One reference a line, to the line's last "}": two on one line name
+      // the setting "home}/{$home", which is none.
+      {{}, "{$home}/a\n{$home}/b", "", "@/.composer/a\n@/.composer/b"},
+      {{}, "{$home}/{$home}", "", "(none)"},
+      {{}, "{$x\n{$home}/a", "", "{$x\n@/.composer/a"},
+      // Settings that refer to each other: Composer recurses until it dies.
+      {{"COMPOSER_CACHE_DIR={$data-dir}", "COMPOSER_DATA_DIR={$cache-dir}"},
+       "{$cache-dir}", "", "(none)"},
+      {{"COMPOSER_HOME={$home}"}, "{$home}", "", "(none)"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.manifest_vendor_dir.value_or("(none)"));
@@ -189,7 +198,8 @@ TEST(ComposerPaths, VendorDirFromEnvironmentThenManifest) {
       environment.variables.emplace_back(variable);
     }
     const std::optional<std::string> vendor =
-        vendor_dir(environment, c.project_dir, c.manifest_vendor_dir);
+        vendor_dir(environment, composer_home(environment), c.project_dir,
+                   c.manifest_vendor_dir);
     EXPECT_EQ(shown(vendor), at_root(c.vendor, root));
   }
 }
@@ -219,14 +229,41 @@ TEST(ComposerPaths, CacheDirSetting) {
     for (const std::string_view variable : c.variables) {
       environment.variables.emplace_back(variable);
     }
-    EXPECT_EQ(shown(cache_dir_setting(environment, c.project_dir)),
+    EXPECT_EQ(shown(cache_dir_setting(environment, composer_home(environment),
+                                      c.project_dir)),
               at_root(c.cache, root));
+  }
+}
+
+// Each reference is replaced, up to 64 KB of replacements in all: no
+// longer path can be opened, and a manifest of a million references would
+// otherwise make a million copies.
+TEST(ComposerPaths, VendorDirOfManyReferences) {
+  test_util::TempDir dir;
+  const ComposerEnvironment environment{{"HOME=" + dir.path()}, false};
+  const std::string home = dir.path() + "/.composer";
+  for (const std::size_t lines : {std::size_t{1000}, std::size_t{1000000}}) {
+    SCOPED_TRACE(lines);
+    std::string value, want;
+    for (std::size_t i = 0; i < lines; ++i) {
+      value += i == 0 ? "{$data-dir}" : "\n{$data-dir}";
+      if (lines <= 1000) want += i == 0 ? home : "\n" + home;
+    }
+    const std::optional<std::string> vendor =
+        vendor_dir(environment, composer_home(environment), "", value);
+    if (!want.empty() && want.size() <= 64 << 10) {
+      EXPECT_EQ(vendor, want);
+    } else {
+      EXPECT_EQ(vendor, std::nullopt);
+    }
   }
 }
 
 TEST(ComposerPaths, VendorDirNeedsComposerHome) {
   const ComposerEnvironment environment{{"PATH=/bin"}, true};
-  EXPECT_EQ(vendor_dir(environment, "", std::nullopt), std::nullopt);
+  EXPECT_EQ(vendor_dir(environment, composer_home(environment), "",
+                       std::nullopt),
+            std::nullopt);
 }
 
 TEST(ComposerPaths, InstalledJsonUnderVendorDir) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "base/utf8.h"
@@ -137,12 +138,27 @@ std::vector<std::string> script_names(std::string_view span) {
   if (span.empty()) return names;
   SpanReader reader{JsonReader(span)};
   reader.members([&](const std::string& name) {
-    // PHP keeps a repeated key where it first stood.
-    if (std::find(names.begin(), names.end(), name) == names.end()) {
-      names.push_back(name);
-    }
+    names.push_back(name);
     return false;
   });
+  // PHP keeps a repeated key where it first stood. The names seen are kept
+  // in a set, so that a manifest of many scripts costs no search per
+  // script; the repeats go once the set is done with.
+  std::vector<bool> first(names.size());
+  {
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      first[i] = seen.insert(names[i]).second;
+    }
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!first[i]) continue;
+    if (kept != i) names[kept] = std::move(names[i]);
+    ++kept;
+  }
+  names.resize(kept);
   return names;
 }
 

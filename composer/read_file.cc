@@ -105,16 +105,24 @@ int read_checked(int fd, std::size_t expected_size, std::string& text,
 }  // namespace
 
 Result<RegularFile> open_regular_file(const char* path) {
-  // O_NONBLOCK: a FIFO without a writer opens at once instead of waiting for
-  // one. Regular files read the same either way.
-  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Only a regular file is read: a device such as /dev/zero never ends, and
+  // a FIFO ends only when its writer says so. The type is known before the
+  // open, for opening a device runs its driver (a watchdog arms, a serial
+  // line raises DTR and resets the board on it), and waits on some.
+  struct stat status;
+  if (::stat(path, &status) != 0) return std::unexpected(os_error(errno));
+  if (!S_ISREG(status.st_mode)) {
+    return std::unexpected(Error{std::string(kComposerFileNotFound)});
+  }
+  // O_NONBLOCK: a FIFO put in the file's place since the stat opens at once
+  // instead of waiting for a writer; O_NOCTTY: a terminal put there does
+  // not become the process's. Regular files read the same either way.
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(os_error(errno));
 
-  // Only a regular file is read: a device such as /dev/zero never ends, and
-  // a FIFO ends only when its writer says so. The size only sizes buffers;
-  // the file may still grow or shrink, and files such as those under /proc
-  // report none.
-  struct stat status;
+  // What was opened is checked again: the name may lead elsewhere now. The
+  // size only sizes buffers; the file may still grow or shrink, and files
+  // such as those under /proc report none.
   if (::fstat(fd, &status) != 0) {
     int error = errno;
     ::close(fd);

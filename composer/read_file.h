@@ -11,9 +11,11 @@
 namespace tabrake {
 
 // Reads the file at `path` (relative to the working directory, links
-// followed) as UTF-8 text. Never waits to open or read. Fails with "Could not
-// find composer file" when `path` is not a regular file (a directory, device,
-// FIFO or socket), with the system's error when it cannot be opened or read,
+// followed) as UTF-8 text. Never waits to open or read, and never opens
+// what is not a regular file: its type is looked up first. Fails with
+// "Could not find composer file" when `path` is not a regular file (a
+// directory, device, FIFO or socket), with the system's error when it
+// cannot be looked up, opened or read,
 // or with "stream did not contain valid UTF-8" when a byte sequence that is
 // not UTF-8 comes before any NUL byte. Reading stops at the first such
 // sequence or NUL byte: a text with a NUL ends kBytesKeptAfterNul bytes

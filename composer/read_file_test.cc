@@ -1,10 +1,13 @@
 #include "composer/read_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 #include "tests/test_util.h"
 
@@ -80,6 +83,46 @@ TEST_F(ReadManifest, ReadsToTheEndWhateverTheReportedSize) {
   ASSERT_TRUE(status) << status.error().message;
   EXPECT_TRUE(status->starts_with("Name:"));
   EXPECT_TRUE(status->ends_with("\n"));
+}
+
+// What is not a regular file is never opened, not even for a moment: the
+// open of a device runs its driver. inotify reports every open of the
+// watched node; a regular file shows that the watch works.
+TEST_F(ReadManifest, OpensNothingButRegularFiles) {
+  write_file("plain.json", "{}");
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  ASSERT_EQ(symlink("fifo", "fifo-link"), 0);
+  // The null device under another name, where root may make one: the
+  // system's own /dev/null is opened by others all the time.
+  const bool device = mknod("null", S_IFCHR | 0666, makedev(1, 3)) == 0;
+  struct Case {
+    const char* watched;
+    const char* read;
+    bool opened;
+  };
+  const Case kCases[] = {
+      {"plain.json", "plain.json", true},
+      {"fifo", "fifo", false},
+      {"fifo", "fifo-link", false},
+      {"null", "null", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.read);
+    if (std::string_view(c.watched) == "null" && !device) continue;
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, c.watched, IN_OPEN), 0);
+    const Result<std::string> read = read_manifest(c.read);
+    EXPECT_EQ(read.has_value(), c.opened);
+    if (!c.opened) {
+      EXPECT_EQ(read.error().message, "Could not find composer file");
+    }
+    alignas(inotify_event) char events[4096];
+    const ssize_t n = ::read(watch, events, sizeof events);
+    EXPECT_EQ(n > 0, c.opened);
+    ::close(watch);
+  }
+  if (!device) GTEST_SKIP() << "mknod needs root: the device row was not run";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -51,11 +52,32 @@ std::optional<std::uint64_t> parse_point(std::string_view text) {
   return value;
 }
 
+// Composer's home, looked up on first use and then kept: the global
+// project, a parent folder's refusal and the vendor and cache folders all
+// start from it, and finding it looks at the file system.
+class ComposerHome {
+ public:
+  explicit ComposerHome(const ComposerEnvironment& environment)
+      : environment_(environment) {}
+
+  const std::optional<std::string>& get() {
+    if (!home_) home_.emplace(composer_home(environment_));
+    return *home_;
+  }
+
+ private:
+  const ComposerEnvironment& environment_;
+  std::optional<std::optional<std::string>> home_;
+};
+
 // The names of a project that a run has read, each file at most once.
 class Project {
  public:
-  Project(const ComposerEnvironment& environment, std::string directory)
-      : environment_(environment), directory_(std::move(directory)) {}
+  Project(const ComposerEnvironment& environment, ComposerHome& home,
+          std::string directory)
+      : environment_(environment),
+        home_(home),
+        directory_(std::move(directory)) {}
 
   // The manifest's facts, or its error; read on first use.
   const Result<ManifestFacts>& manifest() {
@@ -85,17 +107,21 @@ class Project {
             read_locked_names_file(lock_path(manifest).c_str())) {
       return std::move(*names);
     }
-    const std::optional<std::string> vendor = vendor_directory();
+    const std::optional<std::string>& vendor = vendor_directory();
     if (!vendor) return {};
     Result<std::vector<std::string>> names =
         read_installed_names_file(installed_json_path(*vendor).c_str());
     return names ? std::move(*names) : std::vector<std::string>();
   }
 
-  std::optional<std::string> vendor_directory() {
-    const Result<ManifestFacts>& facts = manifest();
-    return vendor_dir(environment_, directory_,
-                      facts ? facts->vendor_dir : std::nullopt);
+  // Worked out once: a crafted vendor-dir costs its references once.
+  const std::optional<std::string>& vendor_directory() {
+    if (!vendor_) {
+      const Result<ManifestFacts>& facts = manifest();
+      vendor_.emplace(vendor_dir(environment_, home_.get(), directory_,
+                                 facts ? facts->vendor_dir : std::nullopt));
+    }
+    return *vendor_;
   }
 
   // Fails where the manifest, or a lock or installed.json that exists,
@@ -115,15 +141,17 @@ class Project {
   }
 
   std::optional<std::string> cache_directory() {
-    const std::optional<std::string> home = composer_home(environment_);
+    const std::optional<std::string>& home = home_.get();
     if (!home) return std::nullopt;
     return composer_cache_dir(environment_, *home);
   }
 
  private:
   const ComposerEnvironment& environment_;
+  ComposerHome& home_;
   std::string directory_;
   std::optional<Result<ManifestFacts>> manifest_;
+  std::optional<std::optional<std::string>> vendor_;
 };
 
 void append(std::vector<std::string>& to, std::vector<std::string> from) {
@@ -226,9 +254,15 @@ std::string description(std::string_view name, NameKind kind,
   return out;
 }
 
-bool given_already(const std::vector<std::string>& given,
-                   std::string_view name) {
-  return std::find(given.begin(), given.end(), name) != given.end();
+// Drops from `names` every name that `taken` holds: one hashed look-up a
+// name, so that many candidates against many given names stays linear.
+void erase_taken(std::vector<std::string>& names,
+                 const std::vector<std::string>& taken) {
+  if (taken.empty() || names.empty()) return;
+  const std::unordered_set<std::string_view> set(taken.begin(), taken.end());
+  std::erase_if(names, [&](const std::string& name) {
+    return set.contains(name);
+  });
 }
 
 void lower_ascii(std::string& name) {
@@ -272,7 +306,8 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
   // the shell's environment, whatever the line says (-d, global, COMPOSER=
   // before the command): bash's Composer function hands the words over as
   // input, not as options.
-  Project working_directory(request.environment, std::string());
+  ComposerHome shell_home(request.environment);
+  Project working_directory(request.environment, shell_home, std::string());
   const auto handed_over = [&]() -> Result<EngineAnswer> {
     Result<void> readable = working_directory.check_readable();
     if (!readable) return std::unexpected(std::move(readable.error()));
@@ -297,19 +332,19 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
                                       parsed->assignments.end());
     environment = &line_environment;
   }
+  ComposerHome composer(*environment);
   std::string directory;
   if (parsed->global) {
-    std::optional<std::string> composer = composer_home(*environment);
-    if (!composer) return answer;
-    directory = std::move(*composer);
+    if (!composer.get()) return answer;
+    directory = *composer.get();
   } else if (parsed->working_dir) {
     directory = *parsed->working_dir;
   } else if (may_use_parent_project(*parsed, *environment)) {
-    directory = parent_project_dir(*environment).value_or("");
+    directory = parent_project_dir(*environment, composer.get()).value_or("");
   }
   const bool elsewhere =
       !directory.empty() || environment != &request.environment;
-  Project project(*environment, std::move(directory));
+  Project project(*environment, composer, std::move(directory));
   if (Result<void> readable = project.check_readable(); !readable) {
     return std::unexpected(std::move(readable.error()));
   }
@@ -392,7 +427,8 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
       }
       if (request.shell == Shell::kZsh) {
         // zsh's own completion offers the vendor folders too.
-        if (std::optional<std::string> vendor = project.vendor_directory()) {
+        if (const std::optional<std::string>& vendor =
+                project.vendor_directory()) {
           append(names, vendor_package_names(*vendor));
         }
       }
@@ -422,17 +458,13 @@ Result<EngineAnswer> run_engine(const EngineRequest& request) {
     // Composer holds every package name in lower case, and so offers it.
     for (std::string& name : names) lower_ascii(name);
   }
-  std::erase_if(names, [&](const std::string& name) {
-    return given_already(given, name);
-  });
+  erase_taken(names, given);
   if (set.kind == NameKind::kNewPackages) {
     // What composer.json requires already is no new requirement.
     if (const Result<ManifestFacts>& facts = project.manifest()) {
       std::vector<std::string> required = facts->requirements;
       for (std::string& name : required) lower_ascii(name);
-      std::erase_if(names, [&](const std::string& name) {
-        return given_already(required, name);
-      });
+      erase_taken(names, required);
     }
   }
   sort_unique(names);

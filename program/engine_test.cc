@@ -1,12 +1,14 @@
 #include "program/engine.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -299,43 +301,62 @@ TEST_F(EngineTest, Answers) {
         {"sub/composer.lock", R"({"packages": [{"name": "s/lock"}]})"}},
        "composer update --working-dir=sub ",
        "candidates: s/lock s/ub"},
+      // A parent's manifest is taken only below the home ({T}/home).
       {"a subfolder: the nearest parent's manifest, as Composer takes it",
-       {{"composer.json", R"({"require": {"out/er": "1"}})"},
-        {"a/composer.json", kManifest}, {"a/composer.lock", kLock}},
+       {{"home/p/composer.json", R"({"require": {"out/er": "1"}})"},
+        {"home/p/a/composer.json", kManifest},
+        {"home/p/a/composer.lock", kLock}},
        "composer update ",
-       kUpdateNames, Shell::kZsh, {}, {}, false, "a/b/c"},
+       kUpdateNames, Shell::kZsh, {}, {}, false, "home/p/a/b/c"},
       {"a subfolder: the parent's scripts are commands",
-       {{"composer.json", kManifest}},
+       {{"home/p/composer.json", kManifest}},
        "composer t",
-       "candidates: test test:unit", Shell::kBash, {}, {}, false, "src"},
+       "candidates: test test:unit", Shell::kBash, {}, {}, false,
+       "home/p/src"},
       {"a subfolder: COMPOSER names the manifest looked for",
-       {{"composer.json", R"({"require": {"js/on": "1"}})"},
-        {"other.json", R"({"require": {"oth/er": "1"}})"}},
+       {{"home/p/composer.json", R"({"require": {"js/on": "1"}})"},
+        {"home/p/other.json", R"({"require": {"oth/er": "1"}})"}},
        "composer remove ",
        "candidates: oth/er", Shell::kZsh, {"COMPOSER=other.json"}, {}, false,
-       "src"},
+       "home/p/src"},
       {"a subfolder with -n: no parent's manifest",
-       {{"composer.json", kManifest}},
+       {{"home/p/composer.json", kManifest}},
        "composer -n update ",
        "Error: No such file or directory (os error 2)", Shell::kZsh, {}, {},
-       false, "src"},
+       false, "home/p/src"},
       {"a subfolder with COMPOSER_NO_INTERACTION: no parent's manifest",
-       {{"composer.json", kManifest}},
+       {{"home/p/composer.json", kManifest}},
        "composer update ",
        "Error: No such file or directory (os error 2)", Shell::kZsh,
-       {"COMPOSER_NO_INTERACTION=1"}, {}, false, "src"},
+       {"COMPOSER_NO_INTERACTION=1"}, {}, false, "home/p/src"},
       {"a subfolder: outdated never looks up",
-       {{"composer.json", kManifest}},
+       {{"home/p/composer.json", kManifest}},
        "composer outdated ",
        "Error: No such file or directory (os error 2)", Shell::kZsh, {}, {},
-       false, "src"},
+       false, "home/p/src"},
       {"a subfolder: Composer's config.json refuses parents",
-       {{"composer.json", kManifest},
+       {{"home/p/composer.json", kManifest},
         {"composer-home/config.json",
          R"({"config": {"use-parent-dir": false}})"}},
        "composer update ",
        "Error: No such file or directory (os error 2)", Shell::kZsh, {}, {},
+       false, "home/p/src"},
+      // Outside the home, a subfolder is a folder without a manifest: what
+      // holds the folders above it is not the user's to say.
+      {"a subfolder outside the home: no parent's manifest",
+       {{"composer.json", kManifest}, {"home/", ""}},
+       "composer update ",
+       "Error: No such file or directory (os error 2)", Shell::kZsh, {}, {},
        false, "src"},
+      {"a subfolder outside the home: the parent's scripts are no commands",
+       {{"composer.json", kManifest}, {"home/", ""}},
+       "composer t",
+       "not mine", Shell::kBash, {}, {}, false, "src"},
+      {"a subfolder without HOME: no parent's manifest",
+       {{"home/p/composer.json", kManifest}},
+       "composer update ",
+       "Error: No such file or directory (os error 2)", Shell::kZsh,
+       {"HOME="}, {}, false, "home/p/src"},
       {"a subfolder: the search stops at the home",
        {{"composer.json", kManifest}},
        "composer update ",
@@ -574,6 +595,93 @@ TEST_F(EngineTest, Answers) {
     SCOPED_TRACE(testing::Message() << c.what << ": " << c.line);
     const std::string dir = dir_->path() + "/case" + std::to_string(n++);
     EXPECT_EQ(run_case(c, dir), c.want);
+  }
+}
+
+// A parent folder's manifest is taken only when it is the user's own: a
+// folder or manifest that another user owns or may write decides nothing,
+// and the search then ends as if no folder held one.
+TEST_F(EngineTest, ParentManifestOnlyTheUsersOwn) {
+  constexpr std::string_view kTaken = "candidates: p/arent";
+  constexpr std::string_view kNone =
+      "Error: No such file or directory (os error 2)";
+  const auto mode = [](const std::string& path, mode_t bits) {
+    ASSERT_EQ(chmod(path.c_str(), bits), 0) << path;
+  };
+  const auto owner = [](const std::string& path, uid_t uid, gid_t gid) {
+    ASSERT_EQ(chown(path.c_str(), uid, gid), 0) << path;
+  };
+  constexpr uid_t kOther = 65534;
+  struct Row {
+    const char* what;
+    // Changes the project {T}/home/p, whose subfolder src is the working
+    // directory.
+    std::function<void(const std::string& p)> change;
+    std::string_view want;
+    bool needs_root = false;
+    std::string_view cwd = "home/p/src";
+  };
+  const Row kRows[] = {
+      {"the user's own folder and manifest", [](const std::string&) {},
+       kTaken},
+      {"a folder its group may write, the group the user's own",
+       [&](const std::string& p) {
+         owner(p, static_cast<uid_t>(-1), getegid());
+         mode(p, 0775);
+       },
+       kTaken},
+      {"a folder all may write, as /tmp",
+       [&](const std::string& p) { mode(p, 01777); }, kNone},
+      {"a folder another group may write",
+       [&](const std::string& p) {
+         owner(p, static_cast<uid_t>(-1), kOther);
+         mode(p, 0775);
+       },
+       kNone, true},
+      {"a folder another user owns",
+       [&](const std::string& p) { owner(p, kOther, kOther); }, kNone, true},
+      {"a manifest another user owns",
+       [&](const std::string& p) { owner(p + "/composer.json", kOther, kOther); },
+       kNone, true},
+      {"a manifest all may write",
+       [&](const std::string& p) { mode(p + "/composer.json", 0666); }, kNone},
+      {"a manifest linked to a file all may write",
+       [&](const std::string& p) {
+         write_file(p + "/../shared.json", R"({"require": {"s/hared": "1"}})");
+         mode(p + "/../shared.json", 0666);
+         ASSERT_EQ(unlink((p + "/composer.json").c_str()), 0);
+         ASSERT_EQ(symlink("../shared.json", (p + "/composer.json").c_str()),
+                   0);
+       },
+       kNone},
+      {"the nearest not the user's: no farther one either",
+       [&](const std::string& p) {
+         make_dirs(p + "/q/src");
+         write_file(p + "/q/composer.json", R"({"require": {"q/q": "1"}})");
+         mode(p + "/q", 0777);
+       },
+       kNone, false, "home/p/q/src"},
+  };
+  int n = 0;
+  std::string not_run;
+  for (const Row& row : kRows) {
+    SCOPED_TRACE(row.what);
+    if (row.needs_root && !test_util::running_as_root()) {
+      not_run += std::string(not_run.empty() ? "" : "; ") + row.what;
+      continue;
+    }
+    const std::string dir = dir_->path() + "/owner" + std::to_string(n++);
+    const std::string project = dir + "/home/p";
+    make_dirs(project + "/src");
+    write_file(project + "/composer.json", R"({"require": {"p/arent": "1"}})");
+    ASSERT_NO_FATAL_FAILURE(row.change(project));
+    const Case c{row.what, {}, "composer remove ", row.want, Shell::kZsh,
+                 {}, {}, false, row.cwd};
+    EXPECT_EQ(run_case(c, dir), row.want);
+  }
+  if (!not_run.empty()) {
+    GTEST_SKIP() << "giving a file to another user needs root; not run: "
+                 << not_run;
   }
 }
 

@@ -220,10 +220,11 @@ TEST_F(BashCompletionTest, ComposerVariableNamesTheManifest) {
 }
 
 // A subfolder of the project: Composer takes the parent's manifest, and so
-// does the completion, scripts and all.
+// does the completion, scripts and all, the project being below the home.
 TEST_F(BashCompletionTest, SubfolderTakesTheParentsManifest) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
-  auto bash = start_completing(false, "cd src/deep\n");
+  auto bash = start_completing(
+      false, "export HOME='" + root_ + "'\ncd src/deep\n");
   ASSERT_NE(bash, nullptr);
   EXPECT_EQ(words_after(*bash, "composer update sym\t"),
             "update|symfony/console");

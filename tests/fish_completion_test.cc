@@ -146,11 +146,12 @@ TEST_F(FishCompletionTest, RemovedUnderAnOpenSession) {
   }
 }
 
-// A subfolder takes the parent's manifest, as Composer does; COMPOSER
-// names another one.
+// A subfolder takes the parent's manifest, as Composer does, the project
+// being below the home; COMPOSER names another one.
 TEST_F(FishCompletionTest, SubfolderAndComposerVariable) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
-  auto fish = start_completing(kShellDir, "cd src/deep\n");
+  auto fish = start_completing(
+      kShellDir, "set -gx HOME '" + root_ + "'\ncd src/deep\n");
   ASSERT_NE(fish, nullptr);
   expect_keystrokes(*fish,
                     {{"composer update sym\t", "update|symfony/console"},

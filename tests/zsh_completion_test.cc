@@ -223,13 +223,14 @@ TEST_F(ZshCompletionTest, RemovedUnderAnOpenSession) {
   }
 }
 
-// A subfolder takes the parent's manifest, as Composer does; COMPOSER
-// names another one.
+// A subfolder takes the parent's manifest, as Composer does, the project
+// being below the home; COMPOSER names another one.
 TEST_F(ZshCompletionTest, SubfolderAndComposerVariable) {
   if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
   const std::string setup = "fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
                             "/shells/zsh' $fpath)\n" + compinit();
-  auto zsh = start_completing(setup + "cd src/deep\n");
+  auto zsh = start_completing(setup + "export HOME='" + root_ + "'\n" +
+                              "cd src/deep\n");
   ASSERT_NE(zsh, nullptr);
   expect_keystrokes(*zsh,
                     {{"composer update sym\t", "update|symfony/console"},
