@@ -47,7 +47,8 @@ std::vector<std::string> folder_names(const std::string& path,
 }  // namespace
 
 std::optional<std::string> bin_dir(
-    const ComposerEnvironment& environment, std::string_view project_dir,
+    const ComposerEnvironment& environment,
+    const std::optional<std::string>& home, std::string_view project_dir,
     const std::optional<std::string>& manifest_vendor_dir,
     const std::optional<std::string>& manifest_bin_dir) {
   std::string value = manifest_bin_dir.value_or("{$vendor-dir}/bin");
@@ -59,7 +60,7 @@ std::optional<std::string> bin_dir(
   std::string path;
   if (value.starts_with(kVendorReference)) {
     std::optional<std::string> vendor =
-        vendor_dir(environment, project_dir, manifest_vendor_dir);
+        vendor_dir(environment, home, project_dir, manifest_vendor_dir);
     if (!vendor) return std::nullopt;
     path = *vendor + value.substr(kVendorReference.size());
   } else {

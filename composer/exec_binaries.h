@@ -22,10 +22,12 @@ inline constexpr std::size_t kBinEntryBudget = 10000;
 // $COMPOSER_BIN_DIR when set; else `manifest_bin_dir` (the manifest's
 // config "bin-dir"), else "{$vendor-dir}/bin", with "{$vendor-dir}"
 // replaced by vendor_dir's answer, trailing slashes dropped, and a
-// relative path joined to `project_dir` as vendor_dir joins it. Nothing
-// where vendor_dir gives nothing or the value refers to another setting.
+// relative path joined to `project_dir` as vendor_dir joins it. `home` is
+// what composer_home gave. Nothing where vendor_dir gives nothing or the
+// value refers to another setting.
 std::optional<std::string> bin_dir(
-    const ComposerEnvironment& environment, std::string_view project_dir,
+    const ComposerEnvironment& environment,
+    const std::optional<std::string>& home, std::string_view project_dir,
     const std::optional<std::string>& manifest_vendor_dir,
     const std::optional<std::string>& manifest_bin_dir);
 

@@ -99,7 +99,8 @@ TEST(ExecBinaries, BinDirAsComposerDecidesIt) {
       {{}, "", std::nullopt, "~/bin", std::nullopt},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(bin_dir(environment(c.variables), c.project_dir, c.vendor, c.bin),
+    EXPECT_EQ(bin_dir(environment(c.variables), "/nonexistent/home",
+                      c.project_dir, c.vendor, c.bin),
               c.expected)
         << c.project_dir << " " << c.bin.value_or("(none)");
   }
