@@ -1,14 +1,12 @@
 #include "base/error.h"
 
-#include <string.h>
+#include "base/port.h"
 
 namespace tabrake {
 
 Error os_error(int error_number) {
-  // strerror_r in its GNU form: it returns the text, which need not be
-  // written into our buffer.
   char buffer[256];
-  const char* text = strerror_r(error_number, buffer, sizeof buffer);
+  const char* text = port::error_text(error_number, buffer, sizeof buffer);
   std::string message(text);
   message += " (os error ";
   message += std::to_string(error_number);

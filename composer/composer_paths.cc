@@ -54,6 +54,20 @@ bool uses_xdg(const ComposerEnvironment& environment) {
 
 // Factory::getUserDir: $HOME with backslashes as slashes and no trailing
 // slash; nothing when $HOME is PHP-false.
+// Composer's cache folder where its system has one of its own, given the
+// user's folder. On macOS: ~/Library/Caches/composer (Composer moves an
+// old home/cache there when it runs; until then we look at the new place
+// only). On Windows, not ported: the home is %APPDATA%/Composer, the cache
+// %LOCALAPPDATA%/Composer (else home/cache), the data folder the home,
+// backslashes turned to slashes, and no XDG rules.
+std::optional<std::string> system_cache_dir([[maybe_unused]] std::string_view user) {
+#if defined(__APPLE__)
+  return std::string(user) + "/Library/Caches/composer";
+#else
+  return std::nullopt;
+#endif
+}
+
 std::optional<std::string> user_dir(const ComposerEnvironment& environment) {
   const std::optional<std::string_view> home =
       environment_value(environment, "HOME");
@@ -320,6 +334,7 @@ std::optional<std::string> composer_cache_dir(
   if (php_true(home_env)) return std::string(*home_env) + "/cache";
   std::optional<std::string> user = user_dir(environment);
   if (!user) return std::nullopt;
+  if (std::optional<std::string> own = system_cache_dir(*user)) return own;
   const std::string home_cache = std::string(home) + "/cache";
   if (home == *user + "/.composer" && is_directory(home_cache)) {
     return home_cache;

@@ -57,7 +57,8 @@ std::optional<std::string> composer_home(
     const ComposerEnvironment& environment);
 
 // Returns Composer's cache directory for the home `home` (composer_home):
-// $COMPOSER_CACHE_DIR; else $COMPOSER_HOME/cache; else $HOME/.composer/cache
+// $COMPOSER_CACHE_DIR; else $COMPOSER_HOME/cache; else, on macOS,
+// $HOME/Library/Caches/composer; else $HOME/.composer/cache
 // when the home is $HOME/.composer and that exists; else, with XDG in use,
 // $XDG_CACHE_HOME/composer (default $HOME/.cache/composer); else
 // home + "/cache". Returns nothing when $HOME is needed and unset. Looks at

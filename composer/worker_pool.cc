@@ -1,10 +1,8 @@
 #include "composer/worker_pool.h"
 
-#include <malloc.h>
 #include <pthread.h>
-#include <sched.h>
 
-#include <cerrno>
+#include "base/port.h"
 
 namespace tabrake {
 
@@ -24,24 +22,7 @@ constexpr std::size_t kStackSize = 256 * 1024;
 
 }  // namespace
 
-std::size_t available_processor_count() {
-  // The mask may be larger than a cpu_set_t on machines with many
-  // processors: grow it until the kernel accepts its size.
-  for (int processors = CPU_SETSIZE; processors <= (1 << 20); processors *= 2) {
-    cpu_set_t* set = CPU_ALLOC(processors);
-    if (set == nullptr) break;
-    std::size_t size = CPU_ALLOC_SIZE(processors);
-    if (sched_getaffinity(0, size, set) == 0) {
-      int count = CPU_COUNT_S(size, set);
-      CPU_FREE(set);
-      return count > 0 ? static_cast<std::size_t>(count) : 1;
-    }
-    int error = errno;
-    CPU_FREE(set);
-    if (error != EINVAL) break;
-  }
-  return 1;
-}
+std::size_t available_processor_count() { return port::processor_count(); }
 
 WorkerPool& WorkerPool::process_pool() {
   // Tests search in children forked after a search: a child makes its own.
@@ -63,7 +44,7 @@ void WorkerPool::start_threads() {
   // The workers allocate little: a batch each, and the names they draw. They
   // share the process's heap rather than each making one of its own, whose
   // reservation and first pages would cost more than the search.
-  mallopt(M_ARENA_MAX, 1);
+  port::share_one_heap();
   pthread_attr_t attributes;
   std::size_t started = 0;
   if (pthread_attr_init(&attributes) == 0) {

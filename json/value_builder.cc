@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/port.h"
 #include "json/member_sort.h"
 #include "json/value_walker.h"
 
@@ -177,11 +178,11 @@ struct ValueBuilder : WalkHandler<kDecoded> {
         return true;
       }
     }
-    // std::from_chars rounds correctly and reads many digits in linear time.
     double value = 0;
-    const std::from_chars_result result =
-        std::from_chars(number.start, reader.p, value);
-    if (result.ec == std::errc::result_out_of_range) {
+    const port::DoubleRead read = port::read_double(number.start, reader.p);
+    if (!read.out_of_range) {
+      value = read.value;
+    } else {
       if (decimal_order(number) > 0) {
         return reader.fail_after(kNumberOutOfRange);
       }

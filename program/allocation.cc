@@ -59,9 +59,14 @@ void advise_huge_pages(void* block, std::size_t size) {
   const auto start = reinterpret_cast<std::uintptr_t>(block);
   const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+#if defined(MADV_HUGEPAGE)  // Linux's; other systems have no such advice
   if (last > first) {
     madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
   }
+#else
+  static_cast<void>(first);
+  static_cast<void>(last);
+#endif
 }
 
 void* allocate(std::size_t size) {

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "tests/test_util.h"
+
 namespace tabrake {
 namespace {
 
@@ -21,7 +23,7 @@ std::string drain(int fd) {
 
 TEST(WriteLineOrExit, DeliversEachLineAtOnce) {
   int fds[2];
-  ASSERT_EQ(pipe2(fds, O_NONBLOCK | O_CLOEXEC), 0);
+  ASSERT_EQ(test_util::pipe_with_flags(fds, O_NONBLOCK | O_CLOEXEC), 0);
   write_line_or_exit(fds[1], "a/log");
   EXPECT_EQ(drain(fds[0]), "a/log\n");
   write_line_or_exit(fds[1], "");
@@ -33,7 +35,7 @@ TEST(WriteLineOrExit, DeliversEachLineAtOnce) {
 
 TEST(WriteLineOrExitDeathTest, FailedWriteEndsWithStatus101) {
   int fds[2];
-  ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+  ASSERT_EQ(test_util::pipe_with_flags(fds, O_CLOEXEC), 0);
   close(fds[0]);
   EXPECT_EXIT(
       {

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tests/test_util.h"
+
 namespace tabrake::test_util {
 
 namespace {
@@ -40,8 +42,8 @@ bool plumb(Stream stream, bool for_reading, Plumbing& plumbing,
     case Stream::kCapture:
     case Stream::kBrokenPipe: {
       int fds[2];
-      if (pipe2(fds, O_CLOEXEC) != 0) {
-        error = std::string("pipe2: ") + strerror(errno);
+      if (test_util::pipe_with_flags(fds, O_CLOEXEC) != 0) {
+        error = std::string("pipe: ") + strerror(errno);
         return false;
       }
       if (for_reading) {
@@ -92,8 +94,8 @@ ProcessResult run_process(const std::string& binary,
   // Setup failures in the child come back through this pipe, which exec
   // closes.
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    result.setup_error = std::string("pipe2: ") + strerror(errno);
+  if (test_util::pipe_with_flags(report, O_CLOEXEC) != 0) {
+    result.setup_error = std::string("pipe: ") + strerror(errno);
     return result;
   }
 
@@ -131,12 +133,9 @@ ProcessResult run_process(const std::string& binary,
     }
     if (options.unprivileged) {
       if (setgroups(0, nullptr) != 0) fail_in_child(report[1], "setgroups");
-      if (setresgid(kNobody, kNobody, kNobody) != 0) {
-        fail_in_child(report[1], "setresgid");
-      }
-      if (setresuid(kNobody, kNobody, kNobody) != 0) {
-        fail_in_child(report[1], "setresuid");
-      }
+      // As root, setgid and setuid set the real, effective and saved ids.
+      if (setgid(kNobody) != 0) fail_in_child(report[1], "setgid");
+      if (setuid(kNobody) != 0) fail_in_child(report[1], "setuid");
     }
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) {
       fail_in_child(report[1], "chdir");

@@ -14,6 +14,29 @@
 
 namespace tabrake::test_util {
 
+int pipe_with_flags(int fds[2], int flags) {
+  if (pipe(fds) != 0) return -1;
+  for (int i = 0; i < 2; ++i) {
+    if (((flags & O_CLOEXEC) != 0 && fcntl(fds[i], F_SETFD, FD_CLOEXEC) != 0) ||
+        ((flags & O_NONBLOCK) != 0 &&
+         fcntl(fds[i], F_SETFL, fcntl(fds[i], F_GETFL) | O_NONBLOCK) != 0)) {
+      int error = errno;
+      close(fds[0]);
+      close(fds[1]);
+      errno = error;
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int become_nobody() {
+  if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+    return -1;
+  }
+  return 0;
+}
+
 TempDir::TempDir() {
   const char* base = getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") +
@@ -120,10 +143,7 @@ std::string run_unprivileged(const std::function<std::string()>& body) {
   }
   if (child == 0) {
     close(fds[0]);
-    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
-        setresuid(65534, 65534, 65534) != 0) {
-      _exit(2);
-    }
+    if (become_nobody() != 0) _exit(2);
     std::string text = body();
     std::string_view rest = text;
     while (!rest.empty()) {

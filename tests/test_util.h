@@ -36,6 +36,15 @@ class TempDirTest : public ::testing::Test {
   std::string old_cwd_;
 };
 
+// pipe2 where every system has it: a pipe whose two ends get `flags`
+// (O_CLOEXEC, O_NONBLOCK) through fcntl. 0, or -1 with errno set.
+int pipe_with_flags(int fds[2], int flags);
+
+// Makes the calling process nobody (uid and gid 65534, no supplementary
+// groups), all of its ids at once as root's setuid and setgid do.
+// 0, or -1 with errno set.
+int become_nobody();
+
 // Writes `content` to `path`, replacing the file. Fails the test on error.
 void write_file(const std::string& path, std::string_view content);
 

@@ -1,6 +1,20 @@
 # Unit tests sit beside the code they test as *_test.cc and form one
 # binary; the black-box tests of the built program live in tests/.
-find_package(GTest REQUIRED)
+# Debian's libgtest is built for libstdc++ and glibc: the builds on another
+# standard library or C library build GoogleTest from its source (Debian's
+# googletest package) with their own compiler, without our warning flags.
+set(TABRAKE_GTEST_SOURCE "" CACHE PATH
+  "GoogleTest's source folder, to build it with this toolchain")
+if(TABRAKE_GTEST_SOURCE)
+  get_directory_property(tabrake_compile_options COMPILE_OPTIONS)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
+  set(BUILD_GMOCK OFF CACHE BOOL "")
+  set(INSTALL_GTEST OFF CACHE BOOL "")
+  add_subdirectory(${TABRAKE_GTEST_SOURCE} googletest EXCLUDE_FROM_ALL SYSTEM)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "${tabrake_compile_options}")
+else()
+  find_package(GTest REQUIRED)
+endif()
 include(GoogleTest)
 
 # Optional data beside the checkout (see README): the tests that read it

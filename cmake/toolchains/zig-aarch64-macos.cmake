@@ -1,0 +1,6 @@
+# Mach-O executables for aarch64 macOS, with the SDK headers Zig bundles:
+# compiled and linked here, run only on a Mac.
+set(CMAKE_SYSTEM_NAME Darwin)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+set(TABRAKE_ZIG_TARGET aarch64-macos)
+include(${CMAKE_CURRENT_LIST_DIR}/zig.cmake)
