@@ -1,7 +1,8 @@
+# shellcheck shell=bash
 # Shared by the bench/ scripts (sourced, not run): paths, the floor programs
 # and the measuring helpers. See bench/README.md.
 
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit
 data=$PWD/bench/data
 work=$data/run
 bin=$work/bin

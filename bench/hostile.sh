@@ -27,6 +27,7 @@
 #
 #   TABRAKE=build/bench/tabrake BEFORE=old/tabrake bench/hostile.sh
 set -euo pipefail
+# shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
 root=$PWD
 # The shells' files, where they are now or where they were.

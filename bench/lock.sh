@@ -13,6 +13,7 @@
 #   TABRAKE=build/bench/tabrake PEER=build/bench/bench/lock_names_peer \
 #     RUNS=300 ROUNDS=10 bench/lock.sh
 set -euo pipefail
+# shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
 locks=$(realpath "${LOCKS:-../shared/realworld-lock}")
 peer=$(realpath "${PEER:-$(dirname "$tabrake")/bench/lock_names_peer}")

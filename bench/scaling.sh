@@ -6,6 +6,7 @@
 #   TABRAKE=build/bench/tabrake DECODE_BENCH=build/bench/bench/decode_bench \
 #     bench/scaling.sh
 set -euo pipefail
+# shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
 decode_bench=$(realpath "${DECODE_BENCH:-build/bench/bench/decode_bench}")
 big=${BIG:-0}

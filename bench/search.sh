@@ -8,6 +8,7 @@
 #
 #   TABRAKE=build/bench/tabrake RUNS=10 ROUNDS=5 bench/search.sh
 set -euo pipefail
+# shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
 runs=${RUNS:-10}
 rounds=${ROUNDS:-5}

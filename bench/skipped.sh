@@ -13,6 +13,7 @@
 #   TABRAKE=build/bench/tabrake RUNS=20 ROUNDS=3 bench/skipped.sh
 set -euo pipefail
 RUNS=${RUNS:-20} ROUNDS=${ROUNDS:-3} WARMUP=${WARMUP:-3}
+# shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
 [ -f "$data/big_extra.json" ] && [ -f "$data/shapes.lock" ] || bench/gen_data.py
 # RapidJSON with its SSE2 scanning, which every x86-64 has.

@@ -14,6 +14,7 @@
 #
 #   TABRAKE=build/bench/tabrake RUNS=300 OWN_RUNS=10 bench/tab.sh
 set -euo pipefail
+# shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
 own_file=/usr/share/bash-completion/completions/composer
 bash_completion=/usr/share/bash-completion/bash_completion

@@ -18,6 +18,7 @@
 #
 #   TABRAKE=build/bench/tabrake TABS=100 bench/tab_zsh_fish.sh
 set -euo pipefail
+# shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
 # The shells' files where they are now, or where they were.
 fish_dir=$PWD/shells/fish

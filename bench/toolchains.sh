@@ -9,6 +9,7 @@
 #   RUNS=300 ROUNDS=10 bench/toolchains.sh   (after scripts/test_toolchain.sh
 #                                             musl and libcxx)
 set -euo pipefail
+# shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
 
 mkdir -p "$work/typical"

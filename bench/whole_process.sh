@@ -7,6 +7,7 @@
 #
 #   TABRAKE=build/bench/tabrake RUNS=300 ROUNDS=10 bench/whole_process.sh
 set -euo pipefail
+# shellcheck source=bench/common.sh
 source "$(dirname "$0")/common.sh"
 
 mkdir -p "$work/typical"

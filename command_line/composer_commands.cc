@@ -8,7 +8,6 @@ namespace {
 
 }  // namespace
 
-std::string_view composer_version() { return kComposerVersion; }
 
 std::span<const Command> composer_commands() { return kCommands; }
 

@@ -41,9 +41,6 @@ struct Command {
   std::span<const Argument> arguments;
 };
 
-// Returns the version of Composer that the table was made from ("2.5.5").
-std::string_view composer_version();
-
 // Returns every visible command, sorted by name. The storage is static.
 std::span<const Command> composer_commands();
 

@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/strings.h"
+
 namespace tabrake {
 
 namespace {
@@ -27,14 +29,6 @@ constexpr std::string_view kScriptEvents[] = {
     "PRE_AUTOLOAD_DUMP", "POST_AUTOLOAD_DUMP",        "POST_ROOT_PACKAGE_INSTALL",
     "POST_CREATE_PROJECT_CMD", "PRE_ARCHIVE_CMD",     "POST_ARCHIVE_CMD",
 };
-
-constexpr char ascii_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-constexpr char ascii_upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool starts_with(std::string_view text, std::string_view prefix,
                  bool ignore_case) {
@@ -232,6 +226,238 @@ ComposerLine resolve_command(std::string_view name,
   return CommandNames(script_names).resolve(name);
 }
 
+namespace {
+
+// One pass over the words after the program's, as Symfony Console reads
+// them for Composer, each kind of word read by its own method.
+class LineParser {
+ public:
+  LineParser(const ShellCommand& line, std::string_view home,
+             std::span<const std::string> script_names)
+      : line_(line), home_(home), script_names_(script_names) {}
+
+  // Reads the words from `first` (the command's first after the program)
+  // into result_, and returns it.
+  ComposerLine parse(std::size_t first);
+
+ private:
+  // Reads the word `k` as the value of the option pending_; false when it
+  // looks like an option and so takes no value.
+  bool read_pending_value(std::size_t k, std::string_view token);
+  // Reads the option name under the cursor: what it names, and whether
+  // its value starts in the same word ("--with=", "-dDIR").
+  void read_option_at_cursor(std::string_view token);
+  // Reads an option word before or after the cursor, giving values as it
+  // goes; true when it names an option the command does not take.
+  bool read_long_option(std::string_view token);
+  bool read_short_options(std::string_view token);
+  // Reads the command word, or "global" before it.
+  void read_command_word(std::string_view token);
+  // Records `value` given to `option` by the word `token`.
+  void give(const Option* option, std::string_view token, std::string value);
+
+  const ShellCommand& line_;
+  std::string_view home_;
+  std::span<const std::string> script_names_;
+  ComposerLine result_;
+  bool has_command_ = false;    // the command word has been read
+  bool app_parse_ok_ = true;    // no unknown option before the command yet
+  const Option* pending_ = nullptr;  // an option waiting for its value
+  // The word that named pending_ (empty for a cluster), for the -d rule.
+  std::string_view pending_token_;
+  std::size_t argument_count_ = 0;
+  Definition definition_;
+  std::vector<std::pair<const Option*, std::string>> option_values_;
+  std::optional<CommandNames> commands_;  // built at the first command word
+};
+
+// Composer reads its working directory apart from the parse
+// (getParameterOption): from the first word that begins with "-d" or
+// "--working-dir", so not from a cluster such as "-nd".
+void LineParser::give(const Option* option, std::string_view token,
+                      std::string value) {
+  if (option->name == "working-dir" && !result_.working_dir &&
+      (token.starts_with("-d") || token.starts_with("--working-dir"))) {
+    result_.working_dir = value;
+  }
+  option_values_.emplace_back(option, std::move(value));
+}
+
+bool LineParser::read_pending_value(std::size_t k, std::string_view token) {
+  const Option* option = pending_;
+  pending_ = nullptr;
+  // Symfony takes the next word as the value unless it looks like an
+  // option; an empty word is a value.
+  if (!token.empty() && token[0] == '-') return false;
+  if (k == line_.cursor.index) {
+    result_.role = CursorRole::kOptionValue;
+    result_.option = option;
+    return true;
+  }
+  std::string value = line_.words[k].value;
+  const std::string& raw = line_.words[k].raw;
+  // bash expands an unquoted "~" or "~/" that begins a word.
+  if (option->name == "working-dir" && !raw.empty() && raw[0] == '~' &&
+      (raw.size() == 1 || raw[1] == '/')) {
+    value = std::string(home_) + value.substr(1);
+  }
+  give(option, pending_token_, std::move(value));
+  return true;
+}
+
+void LineParser::read_option_at_cursor(std::string_view token) {
+  result_.role = CursorRole::kOptionName;
+  if (token.starts_with("--")) {
+    const std::size_t equals = token.find('=');
+    const Option* o =
+        equals == std::string_view::npos
+            ? nullptr
+            : definition_.long_option(token.substr(2, equals - 2));
+    if (o != nullptr && o->value != OptionValue::kNone) {
+      result_.role = CursorRole::kOptionValue;
+      result_.option = o;
+      result_.value_in_same_word = true;
+      result_.value_offset = equals + 1;
+    }
+    return;
+  }
+  for (std::size_t i = 1; i + 1 < token.size(); ++i) {
+    const Option* o = definition_.short_option(token[i]);
+    if (o == nullptr) return;
+    if (o->value != OptionValue::kNone) {
+      result_.role = CursorRole::kOptionValue;
+      result_.option = o;
+      result_.value_in_same_word = true;
+      result_.value_offset = i + 1;
+      return;
+    }
+  }
+}
+
+bool LineParser::read_long_option(std::string_view token) {
+  const std::string_view body = token.substr(2);
+  const std::size_t equals = body.find('=');
+  const Option* o = definition_.long_option(body.substr(0, equals));
+  if (o == nullptr) return true;
+  result_.given_options.emplace_back(o->name);
+  if (equals != std::string_view::npos) {
+    give(o, token, std::string(body.substr(equals + 1)));
+    return o->value == OptionValue::kNone;
+  }
+  if (o->value != OptionValue::kNone) {
+    pending_ = o;
+    pending_token_ = token;
+  }
+  return false;
+}
+
+// A short option, or a cluster: each letter a flag until one that takes a
+// value, which takes the rest of the word, or the next word when nothing
+// is left.
+bool LineParser::read_short_options(std::string_view token) {
+  for (std::size_t i = 1; i < token.size(); ++i) {
+    const Option* o = definition_.short_option(token[i]);
+    if (o == nullptr) return true;
+    result_.given_options.emplace_back(o->name);
+    if (o->value == OptionValue::kNone) continue;
+    if (i + 1 < token.size()) {
+      give(o, token, std::string(token.substr(i + 1)));
+    } else {
+      pending_ = o;
+      // Only "-d" itself counts: a cluster is no "-d" to Composer.
+      pending_token_ = i == 1 ? token : std::string_view();
+    }
+    return false;
+  }
+  return false;
+}
+
+void LineParser::read_command_word(std::string_view token) {
+  // "" and "0" are false to PHP: Symfony runs its default command.
+  const bool is_false = token.empty() || token == "0";
+  // "composer global global ..." resolves a word after each "global".
+  if (!commands_) commands_.emplace(script_names_);
+  ComposerLine resolved = commands_->resolve(is_false ? "list" : token);
+  result_.state = resolved.state;
+  result_.command = resolved.command;
+  result_.command_name = std::move(resolved.command_name);
+  if (result_.state == CommandState::kKnown &&
+      result_.command_name == "global") {
+    // Composer runs the rest as a command line of its own, in its home
+    // directory.
+    result_.global = true;
+    result_.state = CommandState::kNone;
+    result_.command = nullptr;
+    result_.command_name.clear();
+    return;
+  }
+  has_command_ = true;
+  if (result_.state == CommandState::kKnown) {
+    definition_.own = result_.command->options;
+  } else if (result_.state == CommandState::kScript) {
+    definition_.own = kScriptOptions;
+  }
+}
+
+ComposerLine LineParser::parse(std::size_t first) {
+  const std::vector<ShellWord>& words = line_.words;
+  for (std::size_t k = 0; k < first; ++k) {
+    result_.assignments.push_back(words[k].value);
+  }
+  bool options_done = false;  // after "--"
+  for (std::size_t k = first + 1; k < words.size(); ++k) {
+    const bool at_cursor = k == line_.cursor.index;
+    const std::string_view token =
+        at_cursor ? std::string_view(line_.cursor.value) : words[k].value;
+    if (pending_ != nullptr && read_pending_value(k, token)) continue;
+    if (!options_done && token == "--" && !at_cursor) {
+      options_done = true;
+      continue;
+    }
+    // A lone "-" is an argument to Symfony, but under the cursor it is
+    // the start of an option name.
+    if (!options_done && !token.empty() && token[0] == '-' &&
+        (token != "-" || at_cursor)) {
+      if (at_cursor) {
+        read_option_at_cursor(token);
+        continue;
+      }
+      const bool unknown = token.starts_with("--") ? read_long_option(token)
+                                                   : read_short_options(token);
+      // Before the command, an unknown option ends Symfony's first parse,
+      // so no later option there takes the next word as its value.
+      if (unknown && !has_command_) app_parse_ok_ = false;
+      if (!has_command_ && !app_parse_ok_) pending_ = nullptr;
+      continue;
+    }
+    if (!has_command_) {
+      if (at_cursor) {
+        result_.role = CursorRole::kCommandName;
+        break;
+      }
+      read_command_word(token);
+      continue;
+    }
+    if (at_cursor) {
+      result_.role = CursorRole::kArgument;
+      result_.argument_index = argument_count_;
+    } else {
+      result_.other_arguments.emplace_back(token);
+    }
+    ++argument_count_;
+  }
+  if (result_.role == CursorRole::kOptionValue) {
+    for (auto& [option, value] : option_values_) {
+      if (option == result_.option) {
+        result_.other_option_values.push_back(std::move(value));
+      }
+    }
+  }
+  return std::move(result_);
+}
+
+}  // namespace
+
 std::optional<ComposerLine> parse_composer_line(
     const ShellCommand& line, std::string_view home,
     std::span<const std::string> script_names) {
@@ -247,196 +473,7 @@ std::optional<ComposerLine> parse_composer_line(
       !is_composer_program(words[first].value)) {
     return std::nullopt;
   }
-
-  ComposerLine result;
-  for (std::size_t k = 0; k < first; ++k) {
-    result.assignments.push_back(words[k].value);
-  }
-  bool has_command = false;    // the command word has been read
-  bool options_done = false;   // after "--"
-  bool app_parse_ok = true;    // no unknown option before the command yet
-  const Option* pending = nullptr;  // an option waiting for its value
-  std::size_t argument_count = 0;
-  Definition definition;
-  std::vector<std::pair<const Option*, std::string>> option_values;
-  std::optional<CommandNames> commands;  // built at the first command word
-
-  // Composer reads its working directory apart from the parse
-  // (getParameterOption): from the first word that begins with "-d" or
-  // "--working-dir", so not from a cluster such as "-nd".
-  std::string_view pending_token;
-  auto give = [&](const Option* option, std::string_view token,
-                  std::string value) {
-    if (option->name == "working-dir" && !result.working_dir &&
-        (token.starts_with("-d") || token.starts_with("--working-dir"))) {
-      result.working_dir = value;
-    }
-    option_values.emplace_back(option, std::move(value));
-  };
-
-  for (std::size_t k = first + 1; k < words.size(); ++k) {
-    const bool at_cursor = k == line.cursor.index;
-    const std::string_view token =
-        at_cursor ? std::string_view(line.cursor.value) : words[k].value;
-    // A lone "-" is an argument to Symfony, but under the cursor it is
-    // the start of an option name.
-    const bool option_like = !options_done && !token.empty() &&
-                             token[0] == '-' && (token != "-" || at_cursor);
-
-    if (pending != nullptr) {
-      const Option* option = pending;
-      pending = nullptr;
-      // Symfony takes the next word as the value unless it looks like an
-      // option; an empty word is a value.
-      if (token.empty() || token[0] != '-') {
-        if (at_cursor) {
-          result.role = CursorRole::kOptionValue;
-          result.option = option;
-          continue;
-        }
-        std::string value = words[k].value;
-        const std::string& raw = words[k].raw;
-        // bash expands an unquoted "~" or "~/" that begins a word.
-        if (option->name == "working-dir" && !raw.empty() && raw[0] == '~' &&
-            (raw.size() == 1 || raw[1] == '/')) {
-          value = std::string(home) + value.substr(1);
-        }
-        give(option, pending_token, std::move(value));
-        continue;
-      }
-    }
-
-    if (!options_done && token == "--" && !at_cursor) {
-      options_done = true;
-      continue;
-    }
-
-    if (option_like) {
-      if (at_cursor) {
-        result.role = CursorRole::kOptionName;
-        if (token.starts_with("--")) {
-          const std::size_t equals = token.find('=');
-          const Option* o =
-              equals == std::string_view::npos
-                  ? nullptr
-                  : definition.long_option(token.substr(2, equals - 2));
-          if (o != nullptr && o->value != OptionValue::kNone) {
-            result.role = CursorRole::kOptionValue;
-            result.option = o;
-            result.value_in_same_word = true;
-            result.value_offset = equals + 1;
-          }
-        } else {
-          for (std::size_t i = 1; i + 1 < token.size(); ++i) {
-            const Option* o = definition.short_option(token[i]);
-            if (o == nullptr) break;
-            if (o->value != OptionValue::kNone) {
-              result.role = CursorRole::kOptionValue;
-              result.option = o;
-              result.value_in_same_word = true;
-              result.value_offset = i + 1;
-              break;
-            }
-          }
-        }
-        continue;
-      }
-      bool unknown = false;
-      if (token.starts_with("--")) {
-        const std::string_view body = token.substr(2);
-        const std::size_t equals = body.find('=');
-        const Option* o = definition.long_option(body.substr(0, equals));
-        if (o == nullptr) {
-          unknown = true;
-        } else {
-          result.given_options.emplace_back(o->name);
-          if (equals != std::string_view::npos) {
-            if (o->value == OptionValue::kNone) unknown = true;
-            give(o, token, std::string(body.substr(equals + 1)));
-          } else if (o->value != OptionValue::kNone) {
-            pending = o;
-            pending_token = token;
-          }
-        }
-      } else {
-        // A short option, or a cluster: each letter a flag until one that
-        // takes a value, which takes the rest of the word, or the next
-        // word when nothing is left.
-        for (std::size_t i = 1; i < token.size(); ++i) {
-          const Option* o = definition.short_option(token[i]);
-          if (o == nullptr) {
-            unknown = true;
-            break;
-          }
-          result.given_options.emplace_back(o->name);
-          if (o->value != OptionValue::kNone) {
-            if (i + 1 < token.size()) {
-              give(o, token, std::string(token.substr(i + 1)));
-            } else {
-              pending = o;
-              // Only "-d" itself counts: a cluster is no "-d" to Composer.
-              pending_token = i == 1 ? token : std::string_view();
-            }
-            break;
-          }
-        }
-      }
-      // Before the command, an unknown option ends Symfony's first parse,
-      // so no later option there takes the next word as its value.
-      if (unknown && !has_command) app_parse_ok = false;
-      if (!has_command && !app_parse_ok) pending = nullptr;
-      continue;
-    }
-
-    if (!has_command) {
-      if (at_cursor) {
-        result.role = CursorRole::kCommandName;
-        break;
-      }
-      // "" and "0" are false to PHP: Symfony runs its default command.
-      const bool is_false = token.empty() || token == "0";
-      // "composer global global ..." resolves a word after each "global".
-      if (!commands) commands.emplace(script_names);
-      ComposerLine resolved = commands->resolve(is_false ? "list" : token);
-      result.state = resolved.state;
-      result.command = resolved.command;
-      result.command_name = std::move(resolved.command_name);
-      if (result.state == CommandState::kKnown &&
-          result.command_name == "global") {
-        // Composer runs the rest as a command line of its own, in its
-        // home directory.
-        result.global = true;
-        result.state = CommandState::kNone;
-        result.command = nullptr;
-        result.command_name.clear();
-        continue;
-      }
-      has_command = true;
-      if (result.state == CommandState::kKnown) {
-        definition.own = result.command->options;
-      } else if (result.state == CommandState::kScript) {
-        definition.own = kScriptOptions;
-      }
-      continue;
-    }
-
-    if (at_cursor) {
-      result.role = CursorRole::kArgument;
-      result.argument_index = argument_count;
-    } else {
-      result.other_arguments.emplace_back(token);
-    }
-    ++argument_count;
-  }
-
-  if (result.role == CursorRole::kOptionValue) {
-    for (auto& [option, value] : option_values) {
-      if (option == result.option) {
-        result.other_option_values.push_back(std::move(value));
-      }
-    }
-  }
-  return result;
+  return LineParser(line, home, script_names).parse(first);
 }
 
 }  // namespace tabrake

@@ -70,6 +70,7 @@ struct LineCase {
   std::vector<std::string> others;  // other arguments, or option values
 };
 
+// clang-format off
 const LineCase kLineCases[] = {
     {"composer ", CommandState::kNone, "", CursorRole::kCommandName, "", 0, {}},
     {"composer up", CommandState::kNone, "", CursorRole::kCommandName, "", 0,
@@ -129,6 +130,7 @@ const LineCase kLineCases[] = {
     {"COMPOSER=x.json composer show ", CommandState::kKnown, "show",
      CursorRole::kArgument, "", 0, {}},
 };
+// clang-format on
 
 TEST(ParseComposerLine, CommandAndCursorRole) {
   for (const LineCase& c : kLineCases) {
@@ -213,6 +215,7 @@ TEST(IsScriptCommand, EventsAndCommandsExcluded) {
     std::string_view script;
     bool command;
   };
+  // clang-format off
   constexpr Case kCases[] = {
       {"test", true},           {"post-install-cmd", false},
       {"POST_INSTALL_CMD", false}, {"pre-autoload-dump", false},
@@ -220,6 +223,7 @@ TEST(IsScriptCommand, EventsAndCommandsExcluded) {
       {"update", false},        {"why", false},
       {"_complete", false},     {"Update", true},
   };
+  // clang-format on
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.script);
     EXPECT_EQ(is_script_command(c.script), c.command);

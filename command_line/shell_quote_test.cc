@@ -134,7 +134,7 @@ class QuoteForBashInBash : public ::testing::Test {
 // opening quote the user typed, the quoted text, and the closing quote
 // that readline adds.
 std::string inserted_word(std::string_view name, QuoteContext context) {
-  const std::string quoted = quote_for_bash(name, context);
+  std::string quoted = quote_for_bash(name, context);
   switch (context) {
     case QuoteContext::kNone:
       return quoted;

@@ -22,6 +22,7 @@ struct Case {
   std::string_view lead;
 };
 
+// clang-format off
 const Case kCases[] = {
     {"composer update ", kEnd, {"composer", "update", ""}, 2,
      "", "", QuoteContext::kNone, 0, ""},
@@ -88,6 +89,7 @@ const Case kCases[] = {
      QuoteContext::kNone, 0, ""},
     {"", kEnd, {""}, 0, "", "", QuoteContext::kNone, 0, ""},
 };
+// clang-format on
 
 TEST(SplitShellWords, WordsAndCursorWord) {
   for (const Case& c : kCases) {

@@ -77,6 +77,7 @@ TEST(ComposerPaths, HomeCacheAndDataAsComposerPicksThem) {
     std::vector<std::string_view> existing;
     std::string_view home, cache, data;
   };
+  // clang-format off
   const Case kCases[] = {
       {"no XDG, nothing exists", {"HOME=@"}, false, {},
        "@/.composer", "@/.composer/cache", "@/.composer"},
@@ -117,6 +118,7 @@ TEST(ComposerPaths, HomeCacheAndDataAsComposerPicksThem) {
       {"no HOME, but COMPOSER_HOME", {"COMPOSER_HOME=/ch"}, false, {}, "/ch",
        "/ch/cache", "/ch"},
   };
+  // clang-format on
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     test_util::TempDir dir;
@@ -145,6 +147,7 @@ TEST(ComposerPaths, VendorDirFromEnvironmentThenManifest) {
     std::optional<std::string> manifest_vendor_dir;
     std::string_view project_dir, vendor;
   };
+  // clang-format off
   const Case kCases[] = {
       {{}, std::nullopt, "", "vendor"},
       {{}, std::nullopt, "app", "app/vendor"},
@@ -188,6 +191,7 @@ TEST(ComposerPaths, VendorDirFromEnvironmentThenManifest) {
        "{$cache-dir}", "", "(none)"},
       {{"COMPOSER_HOME={$home}"}, "{$home}", "", "(none)"},
   };
+  // clang-format on
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.manifest_vendor_dir.value_or("(none)"));
     test_util::TempDir dir;

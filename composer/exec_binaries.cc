@@ -1,10 +1,9 @@
 #include "composer/exec_binaries.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <expected>
+
+#include "base/folder_reader.h"
 
 namespace tabrake {
 
@@ -20,26 +19,19 @@ std::string_view trim_trailing_slashes(std::string_view path) {
 }
 
 // The names in the folder `path` (the path itself followed if a link),
-// hidden ones left out, at most `budget` entries read.
+// hidden ones left out, sorted, at most `budget` entries read. The entries
+// themselves are never opened.
 std::vector<std::string> folder_names(const std::string& path,
                                       std::size_t budget) {
   std::vector<std::string> names;
-  const int fd =
-      ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return names;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return names;
-  }
+  FolderReader reader;
+  if (reader.open(path.c_str(), /*follow_link=*/true) != 0) return names;
   while (budget > 0) {
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) break;
+    const std::optional<std::expected<FolderEntry, int>> entry = reader.next();
+    if (!entry || !*entry) break;
     --budget;
-    const std::string_view name = entry->d_name;
-    if (name.front() != '.') names.emplace_back(name);
+    if ((*entry)->name.front() != '.') names.emplace_back((*entry)->name);
   }
-  ::closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "composer/read_file.h"
+#include "base/read_file.h"
 #include "json/decoding_messages.h"
 #include "json/json_reader.h"
 #include "json/value_builder.h"

@@ -14,8 +14,9 @@
 #include <utility>
 
 #include "base/messages.h"
-#include "composer/read_file.h"
-#include "composer/text_check.h"
+#include "base/read_file.h"
+#include "base/text_check.h"
+#include "json/decoding_messages.h"
 #include "json/json_reader.h"
 #include "json/value_skipper.h"
 #include "json/value_walker.h"
@@ -54,7 +55,7 @@ struct NamesHandler : WalkHandler<kSkipped> {
         return Visit::kWalk;
       }
       if (skip_value(reader, source)) {
-        reader.fail_after("expected an object or array");
+        reader.fail_after(decoding::kExpectedObjectOrArray);
       }
       return Visit::kFailed;
     }

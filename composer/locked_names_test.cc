@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/messages.h"
-#include "composer/read_file.h"
+#include "base/read_file.h"
 #include "tests/test_util.h"
 
 namespace tabrake {

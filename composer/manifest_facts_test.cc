@@ -31,6 +31,7 @@ struct Case {
 };
 
 TEST(ManifestFacts, FromTheTopLevelObject) {
+  // clang-format off
   constexpr Case kCases[] = {
       {R"({"name": "acme/app", "require": {"z/z": "1", "a/a": "1"},
            "require-dev": {"d/d": "1"}, "scripts": {"test": "phpunit",
@@ -66,6 +67,7 @@ TEST(ManifestFacts, FromTheTopLevelObject) {
       {" { \"name\" :\n \"n\" , \"config\"\t:{ \"vendor-dir\" : \"v\" } } ",
        " | n |  | v"},
   };
+  // clang-format on
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(shown(read_manifest_facts(std::string(c.text))), c.facts);
@@ -102,6 +104,7 @@ TEST(ManifestFacts, UseParentDir) {
 
 // The facts come with decode_manifest's own outcome, message and all.
 TEST(ManifestFacts, DecodingFailuresPassThrough) {
+  // clang-format off
   constexpr Case kCases[] = {
       {R"({"name": "a", "name": })", "Error: expected value at line 1 column 23"},
       {R"({"scripts": {"a": 1,}})",
@@ -111,6 +114,7 @@ TEST(ManifestFacts, DecodingFailuresPassThrough) {
       {R"({"require": {}, "require": {}})",
        "Error: duplicate field `require` at line 1 column 25"},
   };
+  // clang-format on
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(shown(read_manifest_facts(std::string(c.text))), c.facts);

@@ -1,13 +1,11 @@
 #include "composer/package_folders.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
+#include <expected>
+#include <optional>
 #include <utility>
 
+#include "base/folder_reader.h"
+#include "base/strings.h"
 #include "composer/package_names.h"
 
 namespace tabrake {
@@ -24,30 +22,16 @@ struct Entry {
 std::vector<Entry> list_folder(const std::string& path, std::size_t& budget) {
   std::vector<Entry> entries;
   if (budget == 0) return entries;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return entries;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return entries;
-  }
+  FolderReader reader;
+  if (reader.open(path.c_str(), /*follow_link=*/true) != 0) return entries;
   while (budget > 0) {
-    const dirent* entry = ::readdir(dir);
-    if (entry == nullptr) break;
+    const std::optional<std::expected<FolderEntry, int>> entry = reader.next();
+    if (!entry || !*entry) break;
     --budget;
-    const std::string_view name = entry->d_name;
-    if (name.front() == '.') continue;
-    bool is_directory = entry->d_type == DT_DIR;
-    // A link, or a file system that does not say: ask for the type of
-    // what the name leads to.
-    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      struct stat status;
-      is_directory = ::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0 &&
-                     S_ISDIR(status.st_mode);
-    }
-    entries.push_back({std::string(name), is_directory});
+    if ((*entry)->name.front() == '.') continue;
+    entries.push_back(
+        {std::string((*entry)->name), reader.leads_to_folder(**entry)});
   }
-  ::closedir(dir);
   return entries;
 }
 
@@ -56,11 +40,6 @@ std::string join(std::string_view dir, std::string_view name) {
   if (path.empty() || path.back() != '/') path += '/';
   path += name;
   return path;
-}
-
-void sort_unique(std::vector<std::string>& names) {
-  std::sort(names.begin(), names.end());
-  names.erase(std::unique(names.begin(), names.end()), names.end());
 }
 
 // The names VENDOR/NAME of the folders two levels below `root`.

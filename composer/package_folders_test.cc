@@ -54,6 +54,7 @@ struct Case {
 };
 
 TEST(PackageFolders, CachedMetadataFiles) {
+  // clang-format off
   const Case kCases[] = {
       {"Composer 2's files, dev versions once",
        {"repo/https---repo.packagist.org/provider-monolog~monolog.json",
@@ -85,6 +86,7 @@ TEST(PackageFolders, CachedMetadataFiles) {
        {"elsewhere/provider-l~l.json", "repo/r -> ../elsewhere"}, "l/l"},
       {"no repo folder", {"files/a/b/"}, ""},
   };
+  // clang-format on
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     test_util::TempDir dir;
@@ -94,6 +96,7 @@ TEST(PackageFolders, CachedMetadataFiles) {
 }
 
 TEST(PackageFolders, TwoLevelFolders) {
+  // clang-format off
   const Case kCases[] = {
       {"folders two levels down",
        {"symfony/console/", "symfony/process/", "psr/log/src/",
@@ -108,6 +111,7 @@ TEST(PackageFolders, TwoLevelFolders) {
         "a/\xC3\xA9/", "\xFF/x/", "v/n--m/", "v/n---m/"},
        "a/B_c v/n--m"},
   };
+  // clang-format on
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     test_util::TempDir dir;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "base/strings.h"
+
 namespace tabrake {
 
 namespace {
@@ -11,14 +13,10 @@ constexpr bool is_alnum(char c) {
          (c >= '0' && c <= '9');
 }
 
-constexpr char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
   if (text.size() != lower_word.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (lower(text[i]) != lower_word[i]) return false;
+    if (ascii_lower(text[i]) != lower_word[i]) return false;
   }
   return true;
 }

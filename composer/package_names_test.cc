@@ -15,6 +15,7 @@ struct NameCase {
 };
 
 // Checked against Composer's own patterns with PHP's preg_match.
+// clang-format off
 const NameCase kCases[] = {
     {"monolog/monolog", true, false, false},
     {"symfony/http-foundation", true, false, false},
@@ -68,6 +69,7 @@ const NameCase kCases[] = {
     {"ext-\xe2\x80\xae", false, false, false},  // U+202E
     {"", false, false, false},
 };
+// clang-format on
 
 TEST(PackageNames, ComposerRules) {
   for (const NameCase& c : kCases) {

@@ -5,13 +5,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
+#include "base/read_file.h"
+#include "base/working_directory.h"
 #include "composer/manifest_facts.h"
-#include "composer/read_file.h"
 
 namespace tabrake {
 namespace {
+
+// The commands after which Composer never takes a parent folder's
+// manifest.
+constexpr std::string_view kOwnFolderCommands[] = {
+    "list",   "init",         "about",          "help",    "diagnose",
+    "global", "self-update",  "create-project", "outdated"};
 
 bool exists(const std::string& path) {
   struct stat status;
@@ -71,17 +80,18 @@ bool is_below(std::string_view dir, std::string_view home) {
 
 std::optional<std::string> parent_project_dir(
     const ComposerEnvironment& environment,
-    const std::optional<std::string>& composer_home) {
+    const std::optional<std::string>& composer_home,
+    std::string_view cwd_given) {
   const std::string manifest = manifest_path(environment, "");
-  if (exists(manifest)) return std::nullopt;
-  char cwd[PATH_MAX];
-  if (::getcwd(cwd, sizeof cwd) == nullptr || cwd[0] != '/') {
-    return std::nullopt;
-  }
+  if (exists(manifest_path(environment, cwd_given))) return std::nullopt;
+  const Result<std::string> cwd = cwd_given.empty()
+                                      ? working_directory()
+                                      : Result<std::string>(cwd_given);
+  if (!cwd || !cwd->starts_with('/')) return std::nullopt;
   const std::optional<std::string> home = real_home(environment);
-  if (!home || !is_below(cwd, *home)) return std::nullopt;
+  if (!home || !is_below(*cwd, *home)) return std::nullopt;
   if (parent_dir_refused(composer_home)) return std::nullopt;
-  for (std::string dir = parent_of(cwd); parent_of(dir) != dir && dir != *home;
+  for (std::string dir = parent_of(*cwd); parent_of(dir) != dir && dir != *home;
        dir = parent_of(dir)) {
     const std::string path = dir + "/" + manifest;
     if (!exists(path)) continue;
@@ -89,6 +99,18 @@ std::optional<std::string> parent_project_dir(
     return std::nullopt;
   }
   return std::nullopt;
+}
+
+bool may_use_parent_dir(const ComposerEnvironment& environment,
+                        bool no_interaction,
+                        std::optional<std::string_view> command) {
+  if (no_interaction ||
+      php_true(environment_value(environment, "COMPOSER_NO_INTERACTION"))) {
+    return false;
+  }
+  return !command ||
+         std::find(std::begin(kOwnFolderCommands), std::end(kOwnFolderCommands),
+                   *command) == std::end(kOwnFolderCommands);
 }
 
 }  // namespace tabrake

@@ -9,18 +9,20 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "composer/composer_paths.h"
 
 namespace tabrake {
 
-// Returns the nearest parent folder of the working directory (its physical
-// path, as getcwd gives it) that holds the manifest, named as
+// Returns the nearest parent folder of `cwd` (an absolute physical path;
+// "" for the working directory, as getcwd gives it) that holds the
+// manifest, named as
 // manifest_path names it ($COMPOSER or composer.json) and found in any
 // form a stat follows to. As Composer's search does, it stops at the
 // user's home ($HOME, resolved), looking neither there nor in "/".
 //
-// Returns nothing when the working directory holds the manifest itself;
+// Returns nothing when `cwd` holds the manifest itself;
 // when Composer's own config.json (in `composer_home`, as composer_home
 // gave it) sets "use-parent-dir" to false; when $HOME is unset or cannot
 // be resolved, or the working directory is not below it (so that no
@@ -32,7 +34,19 @@ namespace tabrake {
 // the project Composer would take.
 std::optional<std::string> parent_project_dir(
     const ComposerEnvironment& environment,
-    const std::optional<std::string>& composer_home);
+    const std::optional<std::string>& composer_home, std::string_view cwd);
+
+// Returns whether Composer, running the command `command` where the
+// working directory holds no manifest, would look in parent folders: only
+// where it may ask (neither `no_interaction`, the -n option, nor
+// COMPOSER_NO_INTERACTION), and never for the commands that work in their
+// own folder (list, init, about, help, diagnose, global, self-update,
+// create-project, outdated; Application::doRun). `command` is a command's
+// full name, or nothing for one that is not Composer's own (a script, an
+// unknown word) or not typed yet, which would.
+bool may_use_parent_dir(const ComposerEnvironment& environment,
+                        bool no_interaction,
+                        std::optional<std::string_view> command);
 
 }  // namespace tabrake
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/utf8.h"
-#include "command_line/completion_word.h"
+#include "plain/completion_word.h"
 #include "fuzz/fuzz_check.h"
 
 namespace tabrake::fuzz {

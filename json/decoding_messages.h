@@ -55,9 +55,14 @@ inline constexpr std::string_view kInvalidTypePrefix = "invalid type: ";
 inline constexpr std::string_view kInvalidTypeSuffix =
     ", expected struct ComposerModules";
 
+// A lock file or installed.json whose top-level value is neither. Never
+// shown: such a file contributes no names.
+inline constexpr std::string_view kExpectedObjectOrArray =
+    "expected an object or array";
+
 // Every fixed message above, for checks that a failure names one of them and
 // that the manual lists them all; the invalid-type message, composed from
-// the value, is not among them.
+// the value, and the lock's message, never shown, are not among them.
 inline constexpr std::string_view kFixedMessages[] = {
     kEofValue,
     kEofList,

@@ -61,7 +61,9 @@ void advise_huge_pages(void* block, std::size_t size) {
   const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
 #if defined(MADV_HUGEPAGE)  // Linux's; other systems have no such advice
   if (last > first) {
-    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    // madvise takes the aligned address that the arithmetic made.
+    madvise(reinterpret_cast<void*>(first),  // NOLINT(performance-no-int-to-ptr)
+            last - first, MADV_HUGEPAGE);
   }
 #else
   static_cast<void>(first);

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "base/messages.h"
-#include "command_line/completion_word.h"
-#include "command_line/matching_packages.h"
-#include "composer/composer_location.h"
+#include "plain/completion_word.h"
+#include "plain/matching_packages.h"
+#include "plain/composer_location.h"
 #include "composer/decode_manifest.h"
-#include "composer/read_file.h"
+#include "base/read_file.h"
 #include "program/stdout_writer.h"
 
 namespace tabrake {
@@ -71,7 +71,7 @@ Result<int> run_shell_request(Shell shell, const char* const* envp) {
                                             ? std::getenv("COMP_TYPE")
                                             : "") == "42";
   request.environment = composer_environment(envp);
-  Result<EngineAnswer> answer = run_engine(request);
+  Result<EngineAnswer> answer = run_engine(std::move(request));
   if (!answer) return std::unexpected(std::move(answer.error()));
   switch (answer->status) {
     case EngineStatus::kNotMine:

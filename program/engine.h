@@ -35,6 +35,9 @@ struct EngineRequest {
   // if none had been typed.
   bool insert_all = false;
   ComposerEnvironment environment;
+  // The folder the command runs in, as an absolute path; "" for the
+  // process's own working directory.
+  std::string working_dir;
 };
 
 // What the shell is to do.
@@ -64,8 +67,9 @@ struct EngineAnswer {
 // file or installed.json that exists, cannot be read through as text
 // (check_readable_text); and with the manifest's error where the answer
 // needs the manifest and it cannot be read or decoded. A lock file or
-// installed.json that does not decode contributes nothing.
-Result<EngineAnswer> run_engine(const EngineRequest& request);
+// installed.json that does not decode contributes nothing. Takes the
+// request's environment over.
+Result<EngineAnswer> run_engine(EngineRequest request);
 
 }  // namespace tabrake
 

@@ -79,10 +79,14 @@ void __cxa_free_exception(void* object) noexcept {
   free(static_cast<char*>(object) - kHeaderSize);
 }
 
+// The C++ ABI's own name, which this file replaces.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 void* __cxa_allocate_dependent_exception() noexcept {
   return cleared_block(kDependentSize, kDependentSize);
 }
 
+// The C++ ABI's own name, which this file replaces.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 void __cxa_free_dependent_exception(void* exception) noexcept {
   free(exception);
 }

@@ -13,9 +13,11 @@ a word selecting two names, "update", the search one level down, the
 failures a user meets, and the completion engine as each shell runs it, in
 a project with a lock file. A stale order costs speed, never correctness
 (the link ignores symbols that no longer exist), so nothing else notices
-it: --check, which CTest runs, fails when the file names a symbol the
-executable no longer has, or misses one of tabrake's own that a traced run
-takes, and prints the command that writes it again.
+it: --check, which CTest runs, fails when the file names one of tabrake's
+own symbols that the executable no longer has, or misses one that a traced
+run takes, and prints the command that writes it again. The C and C++
+libraries' names are left out of the check: they change with the
+machine's libraries, not with this code.
 """
 import bisect
 import json
@@ -188,7 +190,7 @@ def check(binary):
     with open(OUTPUT) as f:
         listed = [line for line in f.read().splitlines() if line]
     order, names = traced_order(binary)
-    gone = [name for name in listed if name not in names]
+    gone = [name for name in listed if own(name) and name not in names]
     missing = [name for name in order if own(name) and name not in listed]
     for name in gone:
         print(f"not in the executable: {name}")

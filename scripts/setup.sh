@@ -8,7 +8,8 @@ packages=(
   lld                              # the executable's link order
   libgtest-dev libgmock-dev        # unit and black-box tests
   bash-completion zsh fish util-linux  # real-shell tests; setpriv
-  shellcheck                       # checks the bash files under shells/bash/
+  shellcheck                       # checks every shell script (.ci/run)
+  clang-format-19 clang-tidy-19    # the format and lint gates (.ci/run)
   composer                         # its completion beside ours; the command table
   libbenchmark-dev rapidjson-dev libsimdjson-dev nlohmann-json3-dev  # bench/
   hyperfine gnuplot-nox valgrind strace time python3  # bench/ scripts

@@ -31,7 +31,6 @@ constexpr const char* kManifest =
     "}\n";
 constexpr const char* kAllLines =
     "Z/core\na/cache\na/log\nphp\na/log\nb/test\n";
-constexpr const char* kNoArguments = "Error: Could not get arguments\n";
 
 // What a run must produce, byte for byte.
 struct Expected {

@@ -117,7 +117,7 @@ void ComposerProjectTest::expect_keystrokes(
   for (const char* name : {"php", "ext-json", "laravel/framework",
                            "pestphp/pest", "phpstan/phpstan",
                            "laravel/installer"}) {
-    every_name.push_back(name);
+    every_name.emplace_back(name);
   }
   for (const Keystrokes& row : rows) {
     SCOPED_TRACE(row.typed);

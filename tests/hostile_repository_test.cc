@@ -590,7 +590,7 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
 };
 
 // Every quote with each of `keys`.
-std::vector<Keys> with_quotes(std::vector<std::string_view> keys) {
+std::vector<Keys> with_quotes(const std::vector<std::string_view>& keys) {
   std::vector<Keys> all;
   for (std::string_view quote : kQuotes) {
     for (std::string_view key : keys) all.push_back({quote, key});

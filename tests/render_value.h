@@ -12,7 +12,7 @@ namespace tabrake::test_util {
 // How a double is written: "d:" and its shortest digits (std::to_chars), or
 // "d:" and the 16 hexadecimal digits of its bits, which a second decoder in
 // another language can write exactly.
-enum class Doubles { kShortest, kBits };
+enum class Doubles : unsigned char { kShortest, kBits };
 
 // Appends `value`: null, true, false; u:<n> and i:<n> for the integer
 // kinds; a double as above; strings in double quotes with every byte

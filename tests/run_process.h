@@ -13,7 +13,7 @@
 namespace tabrake::test_util {
 
 // What one of the child's descriptors 0 to 2 is.
-enum class Stream {
+enum class Stream : unsigned char {
   kCapture,     // a pipe: stdout/stderr bytes are collected; stdin reads EOF
   kClosed,      // not open at all
   kDevNull,     // /dev/null

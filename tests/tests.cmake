@@ -32,6 +32,7 @@ file(GLOB TABRAKE_UNIT_TESTS CONFIGURE_DEPENDS
   ${PROJECT_SOURCE_DIR}/json/*_test.cc
   ${PROJECT_SOURCE_DIR}/composer/*_test.cc
   ${PROJECT_SOURCE_DIR}/command_line/*_test.cc
+  ${PROJECT_SOURCE_DIR}/plain/*_test.cc
   ${PROJECT_SOURCE_DIR}/program/*_test.cc)
 # Built on its own below, linked as the executable is.
 list(FILTER TABRAKE_UNIT_TESTS EXCLUDE REGEX "exception_allocation_test")
@@ -94,12 +95,14 @@ target_link_libraries(decode_batch PRIVATE tabrake_composer)
 if(Python3_Interpreter_FOUND)
   # The compiled-in command table against the machine's Composer: a
   # Composer with other commands or options needs the table generated
-  # again. Skipped without Composer.
+  # again. It depends on the machine, not on the code, so it is labelled
+  # optional: the presets' test runs leave it out, and .ci/run runs it on
+  # its own (skipped, and said so, without Composer).
   add_test(NAME ComposerCommandsTableIsCurrent
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/gen_composer_commands.py
       --check ${PROJECT_SOURCE_DIR}/command_line/composer_commands.inc)
   set_tests_properties(ComposerCommandsTableIsCurrent PROPERTIES
-    SKIP_RETURN_CODE 77 TIMEOUT 60)
+    SKIP_RETURN_CODE 77 TIMEOUT 60 LABELS optional)
   add_test(NAME DecodeManifestDifferential
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/reference_decoder.py
       --batch $<TARGET_FILE:decode_batch> --seed 1 --seeds 2 --count 2500)
