@@ -40,8 +40,7 @@ std::vector<std::string> folder_names(const std::string& path,
 
 std::optional<std::string> bin_dir(
     const ComposerEnvironment& environment,
-    const std::optional<std::string>& home, std::string_view project_dir,
-    const std::optional<std::string>& manifest_vendor_dir,
+    const std::optional<std::string>& vendor_dir, std::string_view project_dir,
     const std::optional<std::string>& manifest_bin_dir) {
   std::string value = manifest_bin_dir.value_or("{$vendor-dir}/bin");
   // A set variable wins even when empty.
@@ -51,10 +50,8 @@ std::optional<std::string> bin_dir(
   }
   std::string path;
   if (value.starts_with(kVendorReference)) {
-    std::optional<std::string> vendor =
-        vendor_dir(environment, home, project_dir, manifest_vendor_dir);
-    if (!vendor) return std::nullopt;
-    path = *vendor + value.substr(kVendorReference.size());
+    if (!vendor_dir) return std::nullopt;
+    path = *vendor_dir + value.substr(kVendorReference.size());
   } else {
     path = value;
   }

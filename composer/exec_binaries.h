@@ -21,14 +21,13 @@ inline constexpr std::size_t kBinEntryBudget = 10000;
 // Returns the bin directory as Composer's Config::get("bin-dir") gives it:
 // $COMPOSER_BIN_DIR when set; else `manifest_bin_dir` (the manifest's
 // config "bin-dir"), else "{$vendor-dir}/bin", with "{$vendor-dir}"
-// replaced by vendor_dir's answer, trailing slashes dropped, and a
-// relative path joined to `project_dir` as vendor_dir joins it. `home` is
-// what composer_home gave. Nothing where vendor_dir gives nothing or the
-// value refers to another setting.
+// replaced by `vendor_dir` (vendor_dir's answer for the project),
+// trailing slashes dropped, and a relative path joined to `project_dir`
+// as vendor_dir joins it. Nothing where the value needs a vendor folder
+// and `vendor_dir` is nothing, or refers to another setting.
 std::optional<std::string> bin_dir(
     const ComposerEnvironment& environment,
-    const std::optional<std::string>& home, std::string_view project_dir,
-    const std::optional<std::string>& manifest_vendor_dir,
+    const std::optional<std::string>& vendor_dir, std::string_view project_dir,
     const std::optional<std::string>& manifest_bin_dir);
 
 // Returns true when `name` is safe to offer as a binary's name: 1 to 255

@@ -99,9 +99,10 @@ TEST(ExecBinaries, BinDirAsComposerDecidesIt) {
       {{}, "", std::nullopt, "~/bin", std::nullopt},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(bin_dir(environment(c.variables), "/nonexistent/home",
-                      c.project_dir, c.vendor, c.bin),
-              c.expected)
+    const ComposerEnvironment env = environment(c.variables);
+    const std::optional<std::string> vendor =
+        vendor_dir(env, "/nonexistent/home", c.project_dir, c.vendor);
+    EXPECT_EQ(bin_dir(env, vendor, c.project_dir, c.bin), c.expected)
         << c.project_dir << " " << c.bin.value_or("(none)");
   }
 }
