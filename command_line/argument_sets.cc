@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include "command_line/option_values.h"
+
 namespace tabrake {
 
 namespace {
@@ -41,6 +43,8 @@ constexpr ArgumentRule kArgumentRules[] = {
     {"archive", "", NameKind::kAvailable, false, 1},
     {"run-script", "", NameKind::kScripts, false, 1},
     {"help", "", NameKind::kCommands, false, 1},
+    {"config", "", NameKind::kSettingKeys, false, 1},
+    {"exec", "", NameKind::kBinaries, false, 1},
 };
 
 // The options whose values are package names.
@@ -85,9 +89,18 @@ ArgumentSet argument_set(const ComposerLine& line) {
           return {rule.kind, rule.platform};
         }
       }
+      if (!option_values(line.command_name, line.option->name).empty()) {
+        return {NameKind::kOptionValues, false};
+      }
       return {};
     case CursorRole::kArgument:
       if (line.state != CommandState::kKnown) return {};
+      if (line.command_name == "config") {
+        // The value given to the setting that the first argument names.
+        if (line.argument_index == 1) return {NameKind::kSettingValues, false};
+        // The keys of a file named by --file are Composer's own to read.
+        if (given(line, "file")) return {};
+      }
       for (const ArgumentRule& rule : kArgumentRules) {
         if (rule.command != line.command_name) continue;
         if (!rule.when.empty() && !given(line, rule.when)) continue;

@@ -20,6 +20,10 @@ enum class NameKind : unsigned char {
   kCommands,          // commands, aliases and script commands
   kOptions,           // the options of the command and the global ones
   kDirectories,       // directories, completed by the shell
+  kOptionValues,      // the values Composer fixes for the option
+  kSettingKeys,       // config's setting keys
+  kSettingValues,     // the values config takes for the setting given
+  kBinaries,          // exec's binaries
 };
 
 struct ArgumentSet {
@@ -35,7 +39,10 @@ struct ArgumentSet {
 // package-valued options (update --with, show and outdated --ignore, init
 // --require and --require-dev) take their command's kind, with the show
 // argument following --available/--all/--platform as Composer's does;
-// everything else, and any word of an unknown command, is kNotMine.
+// an option whose values Composer fixes (option_values) takes those;
+// config's first argument takes setting keys and its second the values of
+// the setting named by the first; exec's first takes binaries; everything
+// else, and any word of an unknown command, is kNotMine.
 ArgumentSet argument_set(const ComposerLine& line);
 
 }  // namespace tabrake

@@ -101,8 +101,11 @@ class Project {
   // stop on it. A text that is not JSON passes: every reader ends on it.
   Result<void> check_readable();
 
- private:
+  // Returns Composer's home (composer_home), looked up on first use;
+  // nothing where Composer has none.
   const std::optional<std::string>& home();
+
+ private:
 
   ComposerFiles files_;
   std::optional<Result<ManifestFacts>> manifest_;

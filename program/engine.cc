@@ -15,8 +15,12 @@
 #include "command_line/command_names.h"
 #include "command_line/composer_commands.h"
 #include "command_line/composer_line.h"
+#include "command_line/config_keys.h"
+#include "command_line/option_values.h"
 #include "command_line/shell_quote.h"
 #include "command_line/shell_words.h"
+#include "composer/exec_binaries.h"
+#include "composer/json_document.h"
 #include "composer/package_folders.h"
 #include "composer/package_names.h"
 #include "composer/project.h"
@@ -66,8 +70,17 @@ void erase_taken(std::vector<std::string>& names,
 // Whether the set's names are package names (with platform packages and
 // the root's "__root__"), which Composer holds in lower case.
 bool is_package_set(NameKind kind) {
-  return kind != NameKind::kCommands && kind != NameKind::kOptions &&
-         kind != NameKind::kScripts;
+  switch (kind) {
+    case NameKind::kRootRequirements:
+    case NameKind::kInstalled:
+    case NameKind::kInstalledAndRoot:
+    case NameKind::kAvailable:
+    case NameKind::kNewPackages:
+    case NameKind::kPlatform:
+      return true;
+    default:
+      return false;
+  }
 }
 
 // Whether Composer's own completion may know names of the set that the
@@ -224,6 +237,103 @@ Result<std::vector<std::string>> gather_packages(NameKind kind, Shell shell,
   return names;
 }
 
+std::vector<std::string> copies(std::span<const std::string_view> values) {
+  return {values.begin(), values.end()};
+}
+
+const JsonValue* value_of(const std::optional<JsonDocument>& document) {
+  return document ? &document->value : nullptr;
+}
+
+// config's setting keys for `line`, from the files Composer's own reads:
+// the global config.json and auth.json, and the manifest and the
+// auth.json beside it, or under --global the global ones again. None
+// under --auth, --list and --editor, where Composer's own offers none.
+std::vector<std::string> setting_keys(const ComposerLine& line,
+                                      Project& project) {
+  const auto given = [&](std::string_view option) {
+    return given_already(line.given_options, option);
+  };
+  if (given("auth") || given("list") || given("editor")) return {};
+  const ComposerFiles& files = project.files();
+  std::optional<JsonDocument> global_config;
+  std::optional<JsonDocument> global_auth;
+  if (const std::optional<std::string>& home = project.home()) {
+    global_config = read_json_document((*home + "/config.json").c_str());
+    global_auth = read_json_document((*home + "/auth.json").c_str());
+  }
+  std::optional<JsonDocument> file;
+  std::optional<JsonDocument> file_auth;
+  const bool global = given("global");
+  if (!global) {
+    file = read_json_document(files.manifest.c_str());
+    const std::size_t slash = files.manifest.rfind('/');
+    const std::string beside =
+        slash == std::string::npos ? "auth.json"
+                                   : files.manifest.substr(0, slash + 1) +
+                                         "auth.json";
+    file_auth = read_json_document(beside.c_str());
+  }
+  return config_setting_keys(
+      {.global_config = value_of(global_config),
+       .global_auth = value_of(global_auth),
+       .file = global ? value_of(global_config) : value_of(file),
+       .file_auth = global ? value_of(global_auth) : value_of(file_auth),
+       .unset = given("unset")});
+}
+
+// The string member `name` of `object`, if it is one.
+std::optional<std::string> string_member(const JsonValue* object,
+                                         std::string_view name) {
+  const JsonObject* members = object == nullptr ? nullptr : as_object(*object);
+  if (members == nullptr) return std::nullopt;
+  for (const JsonMember& member : members->members) {
+    if (member.name != name) continue;
+    if (const auto* text = std::get_if<std::string_view>(&member.value.value)) {
+      return std::string(*text);
+    }
+  }
+  return std::nullopt;
+}
+
+// exec's binaries: the bin folder's entries and the manifest's own "bin"
+// files. Fails with the manifest's error, as Composer's own needs it.
+Result<std::vector<std::string>> binaries(Project& project) {
+  const Result<ManifestFacts>& facts = project.manifest();
+  if (!facts) return std::unexpected(facts.error());
+  const ComposerFiles& files = project.files();
+  // The facts hold neither "bin" nor config.bin-dir: only this word needs
+  // them, and reads the manifest once more.
+  const std::optional<JsonDocument> manifest =
+      read_json_document(files.manifest.c_str());
+  const JsonValue* root = value_of(manifest);
+  const JsonObject* members = root == nullptr ? nullptr : as_object(*root);
+  std::vector<std::string> own;
+  const JsonValue* config = nullptr;
+  if (members != nullptr) {
+    for (const JsonMember& member : members->members) {
+      if (member.name == "config") config = &member.value;
+      if (member.name != "bin") continue;
+      const JsonValue::Kinds& bin = member.value.value;
+      if (const auto* one = std::get_if<std::string_view>(&bin)) {
+        own.emplace_back(*one);
+      } else if (const auto* list = std::get_if<JsonArray>(&bin)) {
+        for (const JsonValue& entry : *list) {
+          if (const auto* text = std::get_if<std::string_view>(&entry.value)) {
+            own.emplace_back(*text);
+          }
+        }
+      }
+    }
+  }
+  const std::optional<std::string> folder =
+      bin_dir(files.environment, project.vendor_directory(), files.directory,
+              string_member(config, "bin-dir"));
+  // Without a folder Composer would still offer its own files; an empty
+  // path lists nothing.
+  return exec_binaries(folder.value_or(""), own);
+}
+
 // Every name of the set `kind` for the cursor word of `line`, unfiltered.
 // Fails with the manifest's error where the set needs the manifest.
 Result<std::vector<std::string>> gather_names(NameKind kind, Shell shell,
@@ -249,6 +359,16 @@ Result<std::vector<std::string>> gather_names(NameKind kind, Shell shell,
       }
       return names;
     }
+    case NameKind::kOptionValues:
+      return copies(option_values(line.command_name, line.option->name));
+    case NameKind::kSettingKeys:
+      return setting_keys(line, project);
+    case NameKind::kSettingValues:
+      // The setting is config's first argument, before the cursor.
+      if (line.other_arguments.empty()) return names;
+      return copies(setting_values(line.other_arguments.front()));
+    case NameKind::kBinaries:
+      return binaries(project);
     default:
       return gather_packages(kind, shell, project);
   }

@@ -2,22 +2,29 @@
 """Writes Composer's commands, their aliases, arguments and options as
 command_line/composer_commands.inc: C++ constants that
 command_line/composer_commands.cc compiles in, so that the program answers
-commands and options without starting PHP.
+commands and options without starting PHP. Writes too the values that
+Composer itself suggests for options as a fixed list (--format,
+--prefer-install, ...) and its stabilities, as command_line/option_values.inc
+for command_line/option_values.cc.
 
 The table comes from `composer list --format=json` of the Composer on this
 machine (Debian's composer package), run in an empty directory with an empty
 Composer home and without plugins, so that only Composer's own commands are
 listed. Hidden commands (_complete) are left out. The options every command
-shares are the global ones; each command keeps only its own.
+shares are the global ones; each command keeps only its own. The suggested
+values are not in that listing: a few lines of PHP load the same Composer's
+classes and read each option's list of suggested values (a closure, which
+suggests packages, is left out) and BasePackage::$stabilities.
 
 Usage: scripts/gen_composer_commands.py [LIST_JSON]
-       scripts/gen_composer_commands.py --check [INC]
-The first form writes the file of the repository. LIST_JSON is the output
+       scripts/gen_composer_commands.py --check [INC [VALUES_INC]]
+The first form writes the files of the repository. LIST_JSON is the output
 of `composer list --format=json`; without it the script runs `composer`
-itself. --check compares the table that the machine's Composer gives with
-INC (by default command_line/composer_commands.inc of the repository):
-status 0 when they are the same, 1 with a diff when not (run the first form
-again), 77 when Composer is missing.
+itself. --check compares the tables that the machine's Composer gives with
+INC and VALUES_INC (by default command_line/composer_commands.inc and
+command_line/option_values.inc of the repository): status 0 when they are
+the same, 1 with a diff when not (run the first form again), 77 when
+Composer is missing.
 """
 
 import difflib
@@ -31,6 +38,31 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CXX_TABLE = os.path.join(ROOT, "command_line", "composer_commands.inc")
+VALUES_TABLE = os.path.join(ROOT, "command_line", "option_values.inc")
+
+# Reads the suggested values of every visible command's options, and the
+# stabilities, from the classes of the Composer whose autoloader is argv[1].
+VALUES_PHP = r"""
+require $argv[1];
+$app = new Composer\Console\Application();
+$out = ['options' => [], 'stabilities' => array_keys(Composer\Package\BasePackage::$stabilities)];
+$prop = new ReflectionProperty(Composer\Console\Input\InputOption::class, 'suggestedValues');
+$prop->setAccessible(true);
+foreach ($app->all() as $name => $command) {
+    if ($command->isHidden() || $name !== $command->getName()) continue;
+    foreach ($command->getDefinition()->getOptions() as $option) {
+        if (!$option instanceof Composer\Console\Input\InputOption) continue;
+        $values = $prop->getValue($option);
+        if (is_array($values) && $values !== []) $out['options'][$name][$option->getName()] = $values;
+    }
+}
+$config = Composer\Factory::createConfig();
+$out['config_keys'] = array_keys($config->raw()['config']);
+$out['repositories'] = array_keys($config->raw()['repositories']);
+$out['package_properties'] = (new ReflectionClassConstant(
+    Composer\Command\ConfigCommand::class, 'CONFIGURABLE_PACKAGE_PROPERTIES'))->getValue();
+echo json_encode($out);
+"""
 
 
 def composer_list():
@@ -40,6 +72,20 @@ def composer_list():
         result = subprocess.run(
             ["composer", "list", "--format=json", "--no-plugins", "--no-scripts"],
             cwd=empty, env=env, check=True, capture_output=True, text=True)
+    return json.loads(result.stdout)
+
+
+def composer_values():
+    """The suggested values and stabilities of the machine's Composer, read
+    from its classes beside the `composer` script (Debian's layout)."""
+    script = os.path.realpath(shutil.which("composer"))
+    autoload = os.path.join(os.path.dirname(script), "..", "share", "php",
+                            "Composer", "autoload.php")
+    with tempfile.TemporaryDirectory() as empty:
+        env = dict(os.environ, COMPOSER_HOME=empty, COMPOSER_NO_INTERACTION="1")
+        result = subprocess.run(["php", "-r", VALUES_PHP, autoload],
+                                cwd=empty, env=env, check=True,
+                                capture_output=True, text=True)
     return json.loads(result.stdout)
 
 
@@ -55,16 +101,21 @@ def differs(path, text, source):
 
 
 def main():
-    if len(sys.argv) in (2, 3) and sys.argv[1] == "--check":
+    if len(sys.argv) in (2, 3, 4) and sys.argv[1] == "--check":
         if shutil.which("composer") is None:
             print("composer is not installed (scripts/setup.sh installs it)")
             sys.exit(77)
+        listing = composer_list()
         cxx = io.StringIO()
-        write_cxx_table(composer_list(), cxx)
-        cxx_path = sys.argv[2] if len(sys.argv) == 3 else CXX_TABLE
-        if differs(cxx_path, cxx.getvalue(), "composer list --format=json"):
-            sys.exit(1)
-        return
+        write_cxx_table(listing, cxx)
+        cxx_path = sys.argv[2] if len(sys.argv) >= 3 else CXX_TABLE
+        values = io.StringIO()
+        write_values_table(listing, composer_values(), values)
+        values_path = sys.argv[3] if len(sys.argv) == 4 else VALUES_TABLE
+        stale = differs(cxx_path, cxx.getvalue(), "composer list --format=json")
+        if differs(values_path, values.getvalue(), "Composer's classes"):
+            stale = True
+        sys.exit(1 if stale else 0)
     if len(sys.argv) > 2:
         sys.exit(__doc__)
     if len(sys.argv) == 2:
@@ -74,6 +125,8 @@ def main():
         listing = composer_list()
     with open(CXX_TABLE, "w", encoding="utf-8") as out:
         write_cxx_table(listing, out)
+    with open(VALUES_TABLE, "w", encoding="utf-8") as out:
+        write_values_table(listing, composer_values(), out)
 
 
 def split_listing(listing):
@@ -173,6 +226,42 @@ def write_cxx_table(listing, out):
                     f"     {options}, {arguments}}},\n")
     out.write("\n// Every command, sorted by name.\n")
     write_cxx_array(out, "Command", "kCommands", rows)
+
+
+def write_values_table(listing, values, out):
+    """Writes the C++ table of the options' suggested values, for the types
+    of command_line/option_values.h: one row per command and option, sorted
+    by command then option, each row's values in Composer's order."""
+    app = listing["application"]
+    out.write("// Generated by scripts/gen_composer_commands.py from the classes of\n")
+    out.write(f"// {app['name']} {app['version']}. Do not edit.\n")
+    out.write("// Included by command_line/option_values.cc inside namespace tabrake.\n\n")
+    out.write("// BasePackage::$stabilities, least stable last.\n")
+    write_cxx_array(out, "std::string_view", "kStabilities",
+                    [f"    {cxx_string(s)},\n" for s in values["stabilities"]])
+    rows = []
+    options = values["options"] or {}
+    for command in sorted(options):
+        for option in sorted(options[command]):
+            stem = cxx_identifier(command) + cxx_identifier(option)[1:]
+            out.write(f"\n// {command} --{option}\n")
+            name = write_cxx_array(
+                out, "std::string_view", stem + "Values",
+                [f"    {cxx_string(v)},\n" for v in options[command][option]])
+            rows.append(f"    {{{cxx_string(command)}, {cxx_string(option)}, "
+                        f"{name}}},\n")
+    out.write("\n// Every option with suggested values, by command then option.\n")
+    write_cxx_array(out, "SuggestedValues", "kSuggestedValues", rows)
+    out.write("\n// The settings of Config::$defaultConfig and the home, as `config`\n")
+    out.write("// offers them in an empty home, sorted.\n")
+    write_cxx_array(out, "std::string_view", "kDefaultSettingKeys",
+                    [f"    {cxx_string(k)},\n" for k in sorted(values["config_keys"])])
+    out.write("\n// The repositories every configuration starts with.\n")
+    write_cxx_array(out, "std::string_view", "kDefaultRepositories",
+                    [f"    {cxx_string(k)},\n" for k in values["repositories"]])
+    out.write("\n// ConfigCommand::CONFIGURABLE_PACKAGE_PROPERTIES.\n")
+    write_cxx_array(out, "std::string_view", "kPackageProperties",
+                    [f"    {cxx_string(k)},\n" for k in values["package_properties"]])
 
 
 if __name__ == "__main__":

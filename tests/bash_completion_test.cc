@@ -104,6 +104,10 @@ const std::vector<BashKeystrokes>& keystrokes() {
        "-d|../broken-lock|update|acme/solid"},
       // require: the packages Composer has cached.
       {"composer require acme/ro\t", "require|acme/rocket"},
+      // Values Composer fixes, and config's keys: no PHP started.
+      {"composer update --prefer-install=s\t",
+       "update|--prefer-install=source"},
+      {"composer config minimum-s\t", "config|minimum-stability"},
       // The cursor inside a word (C-b moves it back): only what precedes it
       // is completed. On the blanks before a typed name: that name is on
       // the line, not under the cursor.

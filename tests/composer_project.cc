@@ -45,6 +45,9 @@ const std::vector<Keystrokes> kKeystrokes = {
     // Scripts, from composer.json.
     {"composer run-script \t", "", {"lint", "test"}},
     {"composer run l\t", "run|lint"},
+    // Values Composer fixes, and config's keys: no PHP started.
+    {"composer show --format j\t", "show|--format|json"},
+    {"composer config minimum-s\t", "config|minimum-stability"},
 };
 
 const std::vector<Keystrokes> kSnippetKeystrokes = {

@@ -407,7 +407,8 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
 
   void expect_trusted_plugin_runs(PtySession& shell) {
     const std::string marker = untrusted_marker(root_);
-    shown_after(shell, "composer config \t");
+    // A word that tabrake hands over: the keys of a file named by --file.
+    shown_after(shell, "composer config --file composer.json \t");
     EXPECT_EQ(access(marker.c_str(), F_OK), 0)
         << "the plugin did not run:\n" << plain_text(shell.output());
     unlink(marker.c_str());
