@@ -17,8 +17,8 @@ void FolderReader::close() {
 
 int FolderReader::open(const char* path, bool follow_link) {
   close();
-  const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC |
-                    (follow_link ? 0 : O_NOFOLLOW);
+  const int flags =
+      O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow_link ? 0 : O_NOFOLLOW);
   const int fd = ::open(path, flags);
   if (fd < 0) return errno;
   dir_ = ::fdopendir(fd);
@@ -53,7 +53,8 @@ bool FolderReader::leads_to_folder(const FolderEntry& entry) const {
   // the name leads to.
   struct stat status;
   // `name` views readdir's d_name, which ends with a NUL byte.
-  const char* name = entry.name.data();  // NOLINT(bugprone-suspicious-stringview-data-usage)
+  const char* name =
+      entry.name.data();  // NOLINT(bugprone-suspicious-stringview-data-usage)
   return dir_ != nullptr && ::fstatat(::dirfd(dir_), name, &status, 0) == 0 &&
          S_ISDIR(status.st_mode);
 }

@@ -70,7 +70,8 @@ DoubleRead read_double(const char* first, const char* last) {
   DoubleRead read;
 #if defined(__cpp_lib_to_chars)
   // Rounds correctly and reads many digits in linear time.
-  const std::from_chars_result result = std::from_chars(first, last, read.value);
+  const std::from_chars_result result =
+      std::from_chars(first, last, read.value);
   read.out_of_range = result.ec == std::errc::result_out_of_range;
 #else
   // libc++ before 20 has no floating-point from_chars. strtod rounds

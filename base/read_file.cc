@@ -41,8 +41,9 @@ void prefault(char* data, std::size_t size) {
   const std::uintptr_t last = (start + size) & ~(page - 1);
   if (last > first) {
     // madvise takes the page-aligned address that the arithmetic made.
-    ::madvise(reinterpret_cast<void*>(first),  // NOLINT(performance-no-int-to-ptr)
-              last - first, MADV_POPULATE_WRITE);
+    ::madvise(
+        reinterpret_cast<void*>(first),  // NOLINT(performance-no-int-to-ptr)
+        last - first, MADV_POPULATE_WRITE);
   }
 #else
   (void)data;
@@ -73,7 +74,8 @@ int read_checked(int fd, std::size_t expected_size, std::string& text,
     // The new bytes are read straight into the string, which is not zeroed
     // first: for a large manifest that would be a second pass over memory.
     text.resize_and_overwrite(capacity, [&](char* data, std::size_t room) {
-      const std::size_t ask = std::min({room - kept, kReadChunk, wanted - kept});
+      const std::size_t ask =
+          std::min({room - kept, kReadChunk, wanted - kept});
       // Only the pages this read may fill: a file that ends early (or
       // stops at a NUL) never has the rest of a large buffer made ready.
       prefault(data + kept, ask);

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/utf8.h"
-#include "composer/decode_manifest.h"
 #include "base/read_file.h"
 #include "base/text_check.h"
+#include "base/utf8.h"
+#include "composer/decode_manifest.h"
 #include "tests/test_util.h"
 
 namespace tabrake {
@@ -47,8 +47,8 @@ std::string read_outcome(const std::string& path) {
 }
 
 // `text` with its `removed` bytes at `at` replaced by `bytes`.
-std::string spliced(std::string_view text, std::size_t at,
-                    std::size_t removed, std::string_view bytes) {
+std::string spliced(std::string_view text, std::size_t at, std::size_t removed,
+                    std::string_view bytes) {
   std::string out(text.substr(0, at));
   out += bytes;
   out += text.substr(at + removed);
@@ -183,9 +183,8 @@ TEST_F(ReadManifestBounds, JsonTestSuite) {
     SCOPED_TRACE(name);
     expect_bounded_outcome(text);
     for (int i = 0; i < 4; ++i) {
-      const std::string changed =
-          spliced(text, random() % (text.size() + 1), 0,
-                  i % 2 == 0 ? "\0"sv : "\xFF"sv);
+      const std::string changed = spliced(text, random() % (text.size() + 1), 0,
+                                          i % 2 == 0 ? "\0"sv : "\xFF"sv);
       expect_bounded_outcome(changed);
     }
   }

@@ -12,9 +12,9 @@
 #include <string_view>
 #include <thread>
 
-#include "plain/composer_location.h"
-#include "composer/decode_manifest.h"
 #include "base/read_file.h"
+#include "composer/decode_manifest.h"
+#include "plain/composer_location.h"
 #include "tests/test_util.h"
 
 namespace tabrake {

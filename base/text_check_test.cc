@@ -105,9 +105,8 @@ TEST(TextCheck, ChunkedCheckMatchesWholeCheck) {
     const int pieces = static_cast<int>(random() % 12);
     for (int i = 0; i < pieces; ++i) {
       // Mostly valid pieces, so that faults come late as often as early.
-      const std::size_t piece = random() % 8 == 0
-                                    ? random() % std::size(kPieces)
-                                    : random() % 5;
+      const std::size_t piece =
+          random() % 8 == 0 ? random() % std::size(kPieces) : random() % 5;
       text += kPieces[piece];
     }
     std::vector<std::size_t> cuts;

@@ -167,8 +167,7 @@ bool load(const std::string& path, Text* text) {
 // have been allocated before counting began, so the live count may dip below
 // zero; the peak is what the call added. False when the reader rejects the
 // text.
-bool count_allocations(benchmark::State& state, const Text* text,
-                       Reader read) {
+bool count_allocations(benchmark::State& state, const Text* text, Reader read) {
   g_allocations.store(0);
   g_live_bytes.store(0);
   g_peak_bytes.store(0);
@@ -198,8 +197,7 @@ void run_reader(benchmark::State& state, const Text* text, Reader read) {
 
 // As run_reader, for tabrake_taken: each call gets its own copy of the
 // text, made outside the timing, as the program hands over the text it read.
-void run_taking_reader(benchmark::State& state, const Text* text,
-                       Reader read) {
+void run_taking_reader(benchmark::State& state, const Text* text, Reader read) {
   if (!count_allocations(state, text, read)) return;
   for (auto _ : state) {
     state.PauseTiming();

@@ -57,7 +57,8 @@ std::string command_description(std::string_view name) {
 
 std::string option_description(std::string_view name, const Command* command) {
   const auto find = [name](std::span<const Option> options) -> const Option* {
-    if (name.starts_with("--")) return find_long_option(options, name.substr(2));
+    if (name.starts_with("--"))
+      return find_long_option(options, name.substr(2));
     return name.size() >= 2 ? find_short_option(options, name[1]) : nullptr;
   };
   const Option* option = command != nullptr ? find(command->options) : nullptr;

@@ -8,7 +8,6 @@ namespace {
 
 }  // namespace
 
-
 std::span<const Command> composer_commands() { return kCommands; }
 
 std::span<const Option> global_options() { return kGlobalOptions; }
@@ -31,8 +30,7 @@ const Option* find_long_option(std::span<const Option> options,
   return nullptr;
 }
 
-const Option* find_short_option(std::span<const Option> options,
-                                char letter) {
+const Option* find_short_option(std::span<const Option> options, char letter) {
   for (const Option& option : options) {
     // Symfony registers each '|'-separated shortcut on its own, so "v|vv"
     // has the one-letter shortcut "v" and the unusable "vv".

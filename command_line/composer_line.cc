@@ -24,10 +24,18 @@ constexpr std::string_view kHiddenCommand = "_complete";
 // The constants of Composer's ScriptEvents: a script of one of these names
 // (in any case, with '-' or '_') runs on the event and is no command.
 constexpr std::string_view kScriptEvents[] = {
-    "PRE_INSTALL_CMD",   "POST_INSTALL_CMD",          "PRE_UPDATE_CMD",
-    "POST_UPDATE_CMD",   "PRE_STATUS_CMD",            "POST_STATUS_CMD",
-    "PRE_AUTOLOAD_DUMP", "POST_AUTOLOAD_DUMP",        "POST_ROOT_PACKAGE_INSTALL",
-    "POST_CREATE_PROJECT_CMD", "PRE_ARCHIVE_CMD",     "POST_ARCHIVE_CMD",
+    "PRE_INSTALL_CMD",
+    "POST_INSTALL_CMD",
+    "PRE_UPDATE_CMD",
+    "POST_UPDATE_CMD",
+    "PRE_STATUS_CMD",
+    "POST_STATUS_CMD",
+    "PRE_AUTOLOAD_DUMP",
+    "POST_AUTOLOAD_DUMP",
+    "POST_ROOT_PACKAGE_INSTALL",
+    "POST_CREATE_PROJECT_CMD",
+    "PRE_ARCHIVE_CMD",
+    "POST_ARCHIVE_CMD",
 };
 
 bool starts_with(std::string_view text, std::string_view prefix,
@@ -80,8 +88,8 @@ bool is_assignment(std::string_view raw) {
   if (equals == 0 || equals == std::string_view::npos) return false;
   for (std::size_t i = 0; i < equals; ++i) {
     const char c = raw[i];
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        c == '_';
+    const bool letter =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
     if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
   }
   return true;
@@ -193,10 +201,9 @@ class CommandNames {
       if (!found.empty()) break;
     }
     // Matching only namespaces ("a" for "a:b") finds nothing.
-    const bool any_whole =
-        std::any_of(found.begin(), found.end(), [&](const Entry* e) {
-          return abbreviates(name, e->name, true, true);
-        });
+    const bool any_whole = std::any_of(
+        found.begin(), found.end(),
+        [&](const Entry* e) { return abbreviates(name, e->name, true, true); });
     if (!any_whole) return result;
     if (found.size() > 1) {
       // An alias drops out when its command is found too. Only Composer's
@@ -260,8 +267,8 @@ class LineParser {
   std::string_view home_;
   std::span<const std::string> script_names_;
   ComposerLine result_;
-  bool has_command_ = false;    // the command word has been read
-  bool app_parse_ok_ = true;    // no unknown option before the command yet
+  bool has_command_ = false;         // the command word has been read
+  bool app_parse_ok_ = true;         // no unknown option before the command yet
   const Option* pending_ = nullptr;  // an option waiting for its value
   // The word that named pending_ (empty for a cluster), for the -d rule.
   std::string_view pending_token_;

@@ -10,14 +10,14 @@ namespace {
 
 constexpr std::string_view kBashBreaks = " \t\n\"'><=;|&(:";
 const std::vector<std::string> kScripts = {
-    "test", "test:unit", "lint", "post-install-cmd", "Pre_Update_Cmd",
-    "update", "u", "_complete", "serve",
+    "test",           "test:unit", "lint", "post-install-cmd",
+    "Pre_Update_Cmd", "update",    "u",    "_complete",
+    "serve",
 };
 
 std::optional<ComposerLine> parse(std::string_view line) {
-  return parse_composer_line(
-      split_shell_words(line, line.size(), kBashBreaks), "/home/me",
-      kScripts);
+  return parse_composer_line(split_shell_words(line, line.size(), kBashBreaks),
+                             "/home/me", kScripts);
 }
 
 TEST(ResolveCommand, AsSymfonyFindsIt) {

@@ -44,7 +44,8 @@ std::string quote_for_bash(std::string_view text, QuoteContext context) {
   // A package name is nearly always bare bytes, the same in every context:
   // copied whole rather than byte by byte.
   std::size_t bare = 0;
-  while (bare < text.size() && is_bare(static_cast<unsigned char>(text[bare]))) {
+  while (bare < text.size() &&
+         is_bare(static_cast<unsigned char>(text[bare]))) {
     ++bare;
   }
   std::string out;

@@ -100,19 +100,37 @@ class WordScanner {
     const char c = at(i + 1);
     std::size_t j = i + 2;
     switch (c) {
-      case 'a': out += '\a'; return j;
-      case 'b': out += '\b'; return j;
+      case 'a':
+        out += '\a';
+        return j;
+      case 'b':
+        out += '\b';
+        return j;
       case 'e':
-      case 'E': out += '\x1b'; return j;
-      case 'f': out += '\f'; return j;
-      case 'n': out += '\n'; return j;
-      case 'r': out += '\r'; return j;
-      case 't': out += '\t'; return j;
-      case 'v': out += '\v'; return j;
+      case 'E':
+        out += '\x1b';
+        return j;
+      case 'f':
+        out += '\f';
+        return j;
+      case 'n':
+        out += '\n';
+        return j;
+      case 'r':
+        out += '\r';
+        return j;
+      case 't':
+        out += '\t';
+        return j;
+      case 'v':
+        out += '\v';
+        return j;
       case '\\':
       case '\'':
       case '"':
-      case '?': out += c; return j;
+      case '?':
+        out += c;
+        return j;
       case 'c':
         if (j < line_.size()) {
           out += static_cast<char>(line_[j] & 0x1F);
@@ -191,8 +209,7 @@ class WordScanner {
       std::size_t next = i + 1;
       switch (quote) {
         case QuoteContext::kNone:
-          if (is_metachar(c) &&
-              !((c == '<' || c == '>') && at(i + 1) == '(')) {
+          if (is_metachar(c) && !((c == '<' || c == '>') && at(i + 1) == '(')) {
             goto done;
           }
           if (c == '\\') {
@@ -211,9 +228,9 @@ class WordScanner {
                                           : QuoteContext::kDouble;
             quote_after = next;
             quote_value = value.size();
-          } else if (c == '`' || ((c == '$' || c == '<' || c == '>') &&
-                                  (at(i + 1) == '(' || (c == '$' &&
-                                                        at(i + 1) == '{')))) {
+          } else if (c == '`' ||
+                     ((c == '$' || c == '<' || c == '>') &&
+                      (at(i + 1) == '(' || (c == '$' && at(i + 1) == '{')))) {
             next = skip_group(i);
             mark(next);
             value += line_.substr(i, next - i);

@@ -60,7 +60,8 @@ bool uses_xdg(const ComposerEnvironment& environment) {
 // only). On Windows, not ported: the home is %APPDATA%/Composer, the cache
 // %LOCALAPPDATA%/Composer (else home/cache), the data folder the home,
 // backslashes turned to slashes, and no XDG rules.
-std::optional<std::string> system_cache_dir([[maybe_unused]] std::string_view user) {
+std::optional<std::string> system_cache_dir(
+    [[maybe_unused]] std::string_view user) {
 #if defined(__APPLE__)
   return std::string(user) + "/Library/Caches/composer";
 #else
@@ -91,7 +92,8 @@ bool is_word_byte(char c) {
 // the user up in the password database).
 std::optional<std::string> expand_path(const ComposerEnvironment& environment,
                                        std::string_view path) {
-  if (path.size() >= 2 && path[0] == '~' && (path[1] == '/' || path[1] == '\\')) {
+  if (path.size() >= 2 && path[0] == '~' &&
+      (path[1] == '/' || path[1] == '\\')) {
     const std::optional<std::string_view> home =
         environment_value(environment, "HOME");
     if (!home) return std::nullopt;
@@ -105,8 +107,7 @@ std::optional<std::string> expand_path(const ComposerEnvironment& environment,
     while (end < path.size() && is_word_byte(path[end])) ++end;
     if (end > 1 && (!percent || (end < path.size() && path[end] == '%'))) {
       std::string expanded(
-          environment_value(environment, path.substr(1, end - 1))
-              .value_or(""));
+          environment_value(environment, path.substr(1, end - 1)).value_or(""));
       expanded += path.substr(percent ? end + 1 : end);
       return expanded;
     }
@@ -126,7 +127,8 @@ bool is_absolute_for_composer(std::string_view path) {
   if (path.size() >= 2 && is_alpha(path[0]) && path[1] == ':') return true;
   std::size_t scheme = 0;
   while (scheme < path.size() &&
-         (is_alpha(path[scheme]) || (path[scheme] >= '0' && path[scheme] <= '9') ||
+         (is_alpha(path[scheme]) ||
+          (path[scheme] >= '0' && path[scheme] <= '9') ||
           path[scheme] == '.')) {
     ++scheme;
   }
@@ -313,9 +315,9 @@ std::optional<std::string> composer_home(
   if (uses_xdg(environment)) {
     const std::optional<std::string_view> config =
         environment_value(environment, "XDG_CONFIG_HOME");
-    dirs.push_back((php_true(config) ? std::string(*config)
-                                     : *user + "/.config") +
-                   "/composer");
+    dirs.push_back(
+        (php_true(config) ? std::string(*config) : *user + "/.config") +
+        "/composer");
   }
   dirs.push_back(*user + "/.composer");
   for (const std::string& dir : dirs) {
@@ -342,8 +344,7 @@ std::optional<std::string> composer_cache_dir(
   if (uses_xdg(environment)) {
     const std::optional<std::string_view> xdg_cache =
         environment_value(environment, "XDG_CACHE_HOME");
-    return (php_true(xdg_cache) ? std::string(*xdg_cache)
-                                : *user + "/.cache") +
+    return (php_true(xdg_cache) ? std::string(*xdg_cache) : *user + "/.cache") +
            "/composer";
   }
   return home_cache;

@@ -265,9 +265,9 @@ TEST(ComposerPaths, VendorDirOfManyReferences) {
 
 TEST(ComposerPaths, VendorDirNeedsComposerHome) {
   const ComposerEnvironment environment{{"PATH=/bin"}, true};
-  EXPECT_EQ(vendor_dir(environment, composer_home(environment), "",
-                       std::nullopt),
-            std::nullopt);
+  EXPECT_EQ(
+      vendor_dir(environment, composer_home(environment), "", std::nullopt),
+      std::nullopt);
 }
 
 TEST(ComposerPaths, InstalledJsonUnderVendorDir) {

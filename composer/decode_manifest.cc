@@ -178,8 +178,8 @@ void append_position(std::string& message, std::string_view text,
 
 Result<ComposerModules> decode_manifest(std::string text) {
   const std::size_t size = text.size();
-  ComposerModules record{JsonValue(), JsonValue(),
-                         StringArena(std::move(text)), {}, {}, {}};
+  ComposerModules record{JsonValue(), JsonValue(), StringArena(std::move(text)),
+                         {},          {},          {}};
   // Only strings with escapes are copied, and each is shorter than the
   // text it was read from.
   record.strings.expect_at_most(size);

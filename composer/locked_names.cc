@@ -133,7 +133,8 @@ struct NamesHandler : WalkHandler<kSkipped> {
         plain.escaped = false;
         if ((p = plain.string(bytes)) == nullptr) break;
         if (plain.escaped) return std::nullopt;
-        found_here[kind].emplace(bytes, static_cast<std::size_t>(p - 1 - bytes));
+        found_here[kind].emplace(bytes,
+                                 static_cast<std::size_t>(p - 1 - bytes));
       } else {
         if (kind >= 0) found_here[kind].reset();
         if ((p = plain.value(p)) == nullptr) break;

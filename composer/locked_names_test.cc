@@ -90,7 +90,8 @@ TEST(LockedNames, BrokenTextYieldsNoNames) {
       {R"("packages")", "Error: expected an object or array"},
       {"[] []", "Error: trailing characters"},
       {R"({"packages": [{"name": "a/b"}]} x)", "Error: trailing characters"},
-      {R"({"packages": [{"name": "a/b"}])", "Error: EOF while parsing an object"},
+      {R"({"packages": [{"name": "a/b"}])",
+       "Error: EOF while parsing an object"},
       {R"({"packages": [{"name": "a/b"},]})", "Error: expected value"},
       {R"({"packages": [{"name": "a/b"}], "x": tru})", "Error: expected ident"},
       // A merge conflict left in the file.
@@ -139,7 +140,8 @@ TEST(InstalledNames, BothForms) {
       {R"([])", ""},
       {R"("a/b")", "Error: expected an object or array"},
       {R"([{"name": "a/b"}] [])", "Error: trailing characters"},
-      {R"({"packages": [{"name": "a/b"}])", "Error: EOF while parsing an object"},
+      {R"({"packages": [{"name": "a/b"}])",
+       "Error: EOF while parsing an object"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -158,7 +160,8 @@ TEST(LockedNamesFile, PiecesGiveWhatTheWholeTextGives) {
           "name": "a/b", "t": true, "f": false, "z": null, "d": 12345678,
           "extra": [[[{}]]], "e": "\"\/\b\f\n\r\t\u00e9\ud83d\ude00"}],
           "packages": [{"name": "x/y", "name": "z\u00e9/w"}]}  )",
-      "{\"packages\": [{\"name\": \"\xC3\xA9\xE2\x82\xAC/\xF0\x9F\x98\x80\"}]}\n",
+      "{\"packages\": [{\"name\": "
+      "\"\xC3\xA9\xE2\x82\xAC/\xF0\x9F\x98\x80\"}]}\n",
       R"([{"package": "a\/b", "version": "1.0"}, {"name": "n/o"}])",
       R"({"packages": [{"name": "a/b", "n\u0061me": "c/d"}, {"name": "e/f",
           "name": "g\/h", "x": [1, {"name": 2}]}, {"name": 0.5e1}, {}]})",
@@ -177,7 +180,11 @@ TEST(LockedNamesFile, PiecesGiveWhatTheWholeTextGives) {
       "{\"packages\": [{\"name\": \"a/b\"}]} \xE2\x82",
       "{\"packages\": x, \"y\": \"\xFF\"}",
       "{\"packages\": x, \"y\": \"\xFF\0\"}"sv,
-      "", "   ", "[]", "1", "-",
+      "",
+      "   ",
+      "[]",
+      "1",
+      "-",
   };
   test_util::TempDir dir;
   const std::string path = dir.path() + "/composer.lock";
@@ -185,9 +192,8 @@ TEST(LockedNamesFile, PiecesGiveWhatTheWholeTextGives) {
     SCOPED_TRACE(text);
     test_util::write_file(path, text);
     Result<std::string> whole = read_manifest(path.c_str());
-    const std::string expected =
-        whole ? shown(read_locked_names(*whole))
-              : shown(std::unexpected(whole.error()));
+    const std::string expected = whole ? shown(read_locked_names(*whole))
+                                       : shown(std::unexpected(whole.error()));
     const std::string expected_installed =
         whole ? shown(read_installed_names(*whole))
               : shown(std::unexpected(whole.error()));

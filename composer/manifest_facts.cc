@@ -48,11 +48,21 @@ std::string unescape(std::string_view body) {
     }
     const char kind = body[++i];
     switch (kind) {
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'u': {
         std::uint32_t unit = hex4(body.data() + i + 1);
         i += 4;
@@ -84,8 +94,8 @@ struct SpanReader {
     const char* const body = reader.p;
     StringToken unused;
     if (!reader.scan_string<kSkipped>(unused)) return false;
-    out = unescape(std::string_view(
-        body, static_cast<std::size_t>(reader.p - 1 - body)));
+    out = unescape(
+        std::string_view(body, static_cast<std::size_t>(reader.p - 1 - body)));
     return true;
   }
 

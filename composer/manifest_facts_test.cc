@@ -21,9 +21,8 @@ std::string shown(const Result<ManifestFacts>& facts) {
     }
     return out;
   };
-  return list(facts->requirements) + " | " + facts->name.value_or("-") +
-         " | " + list(facts->scripts) + " | " +
-         facts->vendor_dir.value_or("-");
+  return list(facts->requirements) + " | " + facts->name.value_or("-") + " | " +
+         list(facts->scripts) + " | " + facts->vendor_dir.value_or("-");
 }
 
 struct Case {
@@ -96,7 +95,8 @@ TEST(ManifestFacts, UseParentDir) {
   };
   for (const Refusal& c : kCases) {
     SCOPED_TRACE(c.text);
-    const Result<ManifestFacts> facts = read_manifest_facts(std::string(c.text));
+    const Result<ManifestFacts> facts =
+        read_manifest_facts(std::string(c.text));
     ASSERT_TRUE(facts.has_value());
     EXPECT_EQ(facts->parent_dir_refused, c.refused);
   }

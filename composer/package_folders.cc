@@ -89,8 +89,7 @@ std::vector<std::string> cached_package_names(std::string_view cache_dir,
   std::vector<std::string> names;
   for (const Entry& repository : list_folder(repo, budget)) {
     if (!repository.is_directory) continue;
-    for (const Entry& file :
-         list_folder(join(repo, repository.name), budget)) {
+    for (const Entry& file : list_folder(join(repo, repository.name), budget)) {
       if (file.is_directory) continue;
       std::string name = provider_package(file.name);
       if (!name.empty()) names.push_back(std::move(name));

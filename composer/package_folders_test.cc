@@ -25,9 +25,9 @@ void make_tree(const std::string& root,
     if (arrow != std::string_view::npos) {
       const std::string link = root + "/" + std::string(path.substr(0, arrow));
       make_dirs(link.substr(0, link.rfind('/')));
-      ASSERT_EQ(::symlink(std::string(path.substr(arrow + 4)).c_str(),
-                          link.c_str()),
-                0);
+      ASSERT_EQ(
+          ::symlink(std::string(path.substr(arrow + 4)).c_str(), link.c_str()),
+          0);
     } else if (path.ends_with('/')) {
       make_dirs(root + "/" + std::string(path));
     } else {
@@ -133,8 +133,8 @@ TEST(PackageFolders, MissingFoldersGiveNothing) {
 TEST(PackageFolders, EntryBudgetBoundsTheWork) {
   test_util::TempDir dir;
   make_tree(dir.path(), {"repo/r/provider-a~a.json", "repo/r/provider-b~b.json",
-                         "repo/r/provider-c~c.json", "files/a/a/",
-                         "files/a/b/", "files/a/c/"});
+                         "repo/r/provider-c~c.json", "files/a/a/", "files/a/b/",
+                         "files/a/c/"});
   // The top folder's 3 entries come first, so a budget b finds at most
   // b - 3 names; 8 entries in all.
   for (std::size_t budget = 0; budget < 8; ++budget) {

@@ -36,7 +36,8 @@ bool is_name_part(std::string_view part, bool double_dash) {
     // The separator is followed by a letter or digit, or, for "--", by
     // one more dash and then a letter or digit; the back is alphanumeric.
     if (is_alnum(part[i + 1])) continue;
-    if (double_dash && c == '-' && part[i + 1] == '-' && is_alnum(part[i + 2])) {
+    if (double_dash && c == '-' && part[i + 1] == '-' &&
+        is_alnum(part[i + 2])) {
       ++i;
       continue;
     }
@@ -56,9 +57,9 @@ bool is_package_name(std::string_view name) {
 
 bool is_platform_name(std::string_view name) {
   constexpr std::string_view kFixed[] = {
-      "php",      "php-64bit", "php-ipv6",           "php-zts",
-      "php-debug", "hhvm",     "composer",           "composer-plugin-api",
-      "composer-runtime-api",
+      "php",      "php-64bit",           "php-ipv6",
+      "php-zts",  "php-debug",           "hhvm",
+      "composer", "composer-plugin-api", "composer-runtime-api",
   };
   for (std::string_view fixed : kFixed) {
     if (equals_ignoring_case(name, fixed)) return true;

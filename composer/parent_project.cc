@@ -19,8 +19,8 @@ namespace {
 // The commands after which Composer never takes a parent folder's
 // manifest.
 constexpr std::string_view kOwnFolderCommands[] = {
-    "list",   "init",         "about",          "help",    "diagnose",
-    "global", "self-update",  "create-project", "outdated"};
+    "list",   "init",        "about",          "help",    "diagnose",
+    "global", "self-update", "create-project", "outdated"};
 
 bool exists(const std::string& path) {
   struct stat status;
@@ -84,9 +84,8 @@ std::optional<std::string> parent_project_dir(
     std::string_view cwd_given) {
   const std::string manifest = manifest_path(environment, "");
   if (exists(manifest_path(environment, cwd_given))) return std::nullopt;
-  const Result<std::string> cwd = cwd_given.empty()
-                                      ? working_directory()
-                                      : Result<std::string>(cwd_given);
+  const Result<std::string> cwd =
+      cwd_given.empty() ? working_directory() : Result<std::string>(cwd_given);
   if (!cwd || !cwd->starts_with('/')) return std::nullopt;
   const std::optional<std::string> home = real_home(environment);
   if (!home || !is_below(*cwd, *home)) return std::nullopt;

@@ -106,7 +106,6 @@ class Project {
   const std::optional<std::string>& home();
 
  private:
-
   ComposerFiles files_;
   std::optional<Result<ManifestFacts>> manifest_;
   std::optional<std::optional<std::string>> vendor_;

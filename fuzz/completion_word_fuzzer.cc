@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "base/utf8.h"
-#include "plain/completion_word.h"
 #include "fuzz/fuzz_check.h"
+#include "plain/completion_word.h"
 
 namespace tabrake::fuzz {
 namespace {

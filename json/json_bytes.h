@@ -87,9 +87,9 @@ inline const char* skip_space_bytes(const char* p, const char* end) {
     while (end - p >= 16) {
       const __m128i chunk =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-      const unsigned others =
-          ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, blank))) &
-          0xFFFFu;
+      const unsigned others = ~static_cast<unsigned>(_mm_movemask_epi8(
+                                  _mm_cmpeq_epi8(chunk, blank))) &
+                              0xFFFFu;
       if (others != 0) {
         p += std::countr_zero(others);
         break;

@@ -40,7 +40,7 @@ struct JsonValue {
 
   JsonValue() = default;
   template <typename T>
-  requires std::constructible_from<Kinds, T&&>
+    requires std::constructible_from<Kinds, T&&>
   explicit JsonValue(T&& kind) : value(std::forward<T>(kind)) {}
   JsonValue(JsonValue&&) noexcept = default;
   JsonValue& operator=(JsonValue&&) noexcept = default;

@@ -81,8 +81,7 @@ class StringArena {
   std::size_t next_block_size_ = kFirstBlockSize;
 
   static constexpr std::size_t kFirstBlockSize = std::size_t{64} * 1024;
-  static constexpr std::size_t kLargestBlockSize =
-      std::size_t{4} * 1024 * 1024;
+  static constexpr std::size_t kLargestBlockSize = std::size_t{4} * 1024 * 1024;
 };
 
 }  // namespace tabrake

@@ -17,11 +17,13 @@ TEST(StringArena, StoredBytesStayPutThroughGrowthAndMoves) {
   for (std::size_t i = 0; i < 20000; ++i) {
     // Empty strings between short ones of every length up to 100 bytes.
     originals.push_back(
-        i % 1000 == 0 ? std::string()
-                      : std::string(i % 97 + 1, static_cast<char>('a' + i % 26)) +
-                            std::to_string(i));
+        i % 1000 == 0
+            ? std::string()
+            : std::string(i % 97 + 1, static_cast<char>('a' + i % 26)) +
+                  std::to_string(i));
   }
-  originals.emplace_back(std::size_t{5} * 1024 * 1024, 'x');  // beyond any block
+  originals.emplace_back(std::size_t{5} * 1024 * 1024,
+                         'x');  // beyond any block
   originals.emplace_back("after the large one");
   StringArena arena;
   std::vector<std::string_view> stored;
@@ -34,7 +36,8 @@ TEST(StringArena, StoredBytesStayPutThroughGrowthAndMoves) {
   EXPECT_EQ(own, "its own bytes");
   assigned = std::move(moved);
   // The moved-from arena starts afresh and touches nothing it gave away.
-  EXPECT_EQ(arena.store("reused"), "reused");  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(arena.store("reused"),
+            "reused");  // NOLINT(bugprone-use-after-move)
   for (std::size_t i = 0; i < originals.size(); ++i) {
     ASSERT_EQ(stored[i], originals[i]) << i;
   }

@@ -164,7 +164,6 @@ const char* PlainSkipper::value(const char* p) {
   }
 }
 
-
 bool skip_value(JsonReader& reader) {
   WholeText whole;
   return skip_value(reader, whole);

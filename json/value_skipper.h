@@ -47,7 +47,8 @@ struct PlainSkipper {
   // one. Sets `escaped` when it has an escape.
   const char* string(const char* p) {
     p = find_string_stop(p, end);
-    if (p != end && *p == '"') [[likely]] return p + 1;
+    if (p != end && *p == '"') [[likely]]
+      return p + 1;
     return string_rest(p);
   }
   bool escaped = false;
@@ -63,7 +64,6 @@ struct PlainSkipper {
     return nullptr;
   }
 };
-
 
 // The pieces of skip_value: each passes what is plainly valid itself and
 // hands anything else to the reader's own scanner of the same token, from
@@ -89,7 +89,8 @@ inline bool pass_space(JsonReader& reader, Source& source, const char*& p,
                        const char*& end) {
   for (;;) {
     p = skip_space_bytes(p, end);
-    if (p != end) [[likely]] return true;
+    if (p != end) [[likely]]
+      return true;
     if constexpr (!Source::kStreams) {
       return false;
     } else {
@@ -126,8 +127,7 @@ template <typename Source, typename Step>
 // only an escape that they cut.
 template <typename Source>
 [[gnu::noinline]] const char* pass_string_rest(JsonReader& reader,
-                                               Source& source,
-                                               const char* p) {
+                                               Source& source, const char* p) {
   const char* end = reader.end;
   for (;;) {
     if (p == end) {
@@ -280,10 +280,9 @@ bool skip_value(JsonReader& reader, Source& source) {
           p = past;
           break;
         }
-        if (NumberToken unused;
-            (p = reader_step(reader, source, p, [&] {
-               return reader.scan_number<kSkipped>(unused);
-             })) == nullptr) {
+        if (NumberToken unused; (p = reader_step(reader, source, p, [&] {
+                                   return reader.scan_number<kSkipped>(unused);
+                                 })) == nullptr) {
           return false;
         }
         if constexpr (Source::kStreams) end = reader.end;
@@ -291,9 +290,10 @@ bool skip_value(JsonReader& reader, Source& source) {
       case ValueStart::kNull:
       case ValueStart::kTrue:
       case ValueStart::kFalse: {
-        const bool whole = start == ValueStart::kNull   ? plain_word(p, end, "null")
-                           : start == ValueStart::kTrue ? plain_word(p, end, "true")
-                                                        : plain_word(p, end, "false");
+        const bool whole =
+            start == ValueStart::kNull   ? plain_word(p, end, "null")
+            : start == ValueStart::kTrue ? plain_word(p, end, "true")
+                                         : plain_word(p, end, "false");
         if (whole) {
           p += start == ValueStart::kFalse ? 5 : 4;
           break;
@@ -317,7 +317,8 @@ bool skip_value(JsonReader& reader, Source& source) {
           ++p;
           break;
         }
-        if (depth >= 64) [[unlikely]] move_out(outer, depth, bits);
+        if (depth >= 64) [[unlikely]]
+          move_out(outer, depth, bits);
         bits = bits << 1 | (object ? 1 : 0);
         ++depth;
         if (!object) continue;
@@ -354,11 +355,12 @@ bool skip_value(JsonReader& reader, Source& source) {
       } else if (*p == (in_object ? '}' : ']')) {
         ++p;
         bits >>= 1;
-        if (--depth >= 64) [[unlikely]] move_back(outer, depth, bits);
+        if (--depth >= 64) [[unlikely]]
+          move_back(outer, depth, bits);
       } else {
-        return fail_at(reader, p,
-                       in_object ? kExpectedCommaOrBrace
-                                 : kExpectedCommaOrBracket);
+        return fail_at(
+            reader, p,
+            in_object ? kExpectedCommaOrBrace : kExpectedCommaOrBracket);
       }
     }
     if (member) {

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "json/value_walker.h"
 #include "tests/decoding_cases.h"
@@ -185,8 +185,7 @@ Skipped by_skipper_in_pieces(std::string_view text, std::size_t piece,
   if (most_held != nullptr) *most_held = pieces.most_held();
   const std::size_t base = pieces.dropped();
   if (read) {
-    return {true, base + static_cast<std::size_t>(reader.p - reader.begin),
-            ""};
+    return {true, base + static_cast<std::size_t>(reader.p - reader.begin), ""};
   }
   return {false, base + reader.failure_offset, reader.message};
 }
@@ -204,13 +203,42 @@ TEST(SkippedValues, ReadAsTheWalkReadsThem) {
   const std::string_view kValues[] = {
       R"( {"a": [1, -0, 2.5e-3, 1E+2, true, false, null, "s"], "b": {}} x)",
       R"([[], {}, [{"k": "v\"\\\/\b\f\n\r\t\u00e9\ud800"}]],)",
-      "\"\xC3\xA9\"]", "0,", "-12.5e7}", "true ", "nul", "12",
-      deep, deep_mixed,
+      "\"\xC3\xA9\"]",
+      "0,",
+      "-12.5e7}",
+      "true ",
+      "nul",
+      "12",
+      deep,
+      deep_mixed,
       // Refused, each in its own way.
-      "01", "-", "1.", "1.e1", "1e", "1e+", "-x", "tru", "trux", "[1,]",
-      "[,1]", R"({"a":1,})", R"({"a" 1})", R"({1:2})", "[1 2]", "[1}",
-      R"({"a":1])", R"("\q")", R"("\u12G4")", "\"a\tb\"", "[", "{",
-      R"("\)", "x", "", R"({"a":[1,{"b":"c\x"}]})", "[{}, [] , {,}]",
+      "01",
+      "-",
+      "1.",
+      "1.e1",
+      "1e",
+      "1e+",
+      "-x",
+      "tru",
+      "trux",
+      "[1,]",
+      "[,1]",
+      R"({"a":1,})",
+      R"({"a" 1})",
+      R"({1:2})",
+      "[1 2]",
+      "[1}",
+      R"({"a":1])",
+      R"("\q")",
+      R"("\u12G4")",
+      "\"a\tb\"",
+      "[",
+      "{",
+      R"("\)",
+      "x",
+      "",
+      R"({"a":[1,{"b":"c\x"}]})",
+      "[{}, [] , {,}]",
   };
   for (const std::string_view value : kValues) {
     // Deep in other containers, so that a failure comes past the 64 levels
@@ -264,13 +292,39 @@ TEST(PlainValues, AgreeWithTheWalk) {
   const std::string_view kValues[] = {
       R"( {"a": [1, -0, 2.5e-3, 1E+2, true, false, null, "s"], "b": {}} x)",
       R"([[], {}, [{"k": "v\"\\\/\b\f\n\r\t\u00e9\ud800"}]],)",
-      "\"\xC3\xA9\"]", "0,", "-12.5e7}", "true ", "nul",
-      deep, deeper,
+      "\"\xC3\xA9\"]",
+      "0,",
+      "-12.5e7}",
+      "true ",
+      "nul",
+      deep,
+      deeper,
       // Refused by the walk, each in its own way.
-      "01", "-", "1.", "1.e1", "1e", "1e+", "-x", "tru", "trux", "[1,]",
-      "[,1]", R"({"a":1,})", R"({"a" 1})", R"({1:2})", "[1 2]", "[1}",
-      R"({"a":1])", R"("\q")", R"("\u12G4")", "\"a\tb\"", "[", "{",
-      R"("\)", "x", "",
+      "01",
+      "-",
+      "1.",
+      "1.e1",
+      "1e",
+      "1e+",
+      "-x",
+      "tru",
+      "trux",
+      "[1,]",
+      "[,1]",
+      R"({"a":1,})",
+      R"({"a" 1})",
+      R"({1:2})",
+      "[1 2]",
+      "[1}",
+      R"({"a":1])",
+      R"("\q")",
+      R"("\u12G4")",
+      "\"a\tb\"",
+      "[",
+      "{",
+      R"("\)",
+      "x",
+      "",
   };
   for (const std::string_view text : kValues) {
     SCOPED_TRACE(text);

@@ -56,8 +56,7 @@ std::optional<ListingItem> DirListing::next() {
 
 std::optional<ListingItem> DirListing::next_entry() {
   for (;;) {
-    const std::optional<std::expected<FolderEntry, int>> entry =
-        reader_.next();
+    const std::optional<std::expected<FolderEntry, int>> entry = reader_.next();
     if (!entry) {
       state_ = State::kEnded;
       return std::nullopt;

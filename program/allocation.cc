@@ -62,8 +62,9 @@ void advise_huge_pages(void* block, std::size_t size) {
 #if defined(MADV_HUGEPAGE)  // Linux's; other systems have no such advice
   if (last > first) {
     // madvise takes the aligned address that the arithmetic made.
-    madvise(reinterpret_cast<void*>(first),  // NOLINT(performance-no-int-to-ptr)
-            last - first, MADV_HUGEPAGE);
+    madvise(
+        reinterpret_cast<void*>(first),  // NOLINT(performance-no-int-to-ptr)
+        last - first, MADV_HUGEPAGE);
   }
 #else
   static_cast<void>(first);

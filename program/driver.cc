@@ -5,17 +5,17 @@
 #include <cstdlib>
 #include <iterator>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/messages.h"
-#include "plain/completion_word.h"
-#include "plain/matching_packages.h"
-#include "plain/composer_location.h"
-#include "composer/decode_manifest.h"
 #include "base/read_file.h"
+#include "composer/decode_manifest.h"
+#include "plain/completion_word.h"
+#include "plain/composer_location.h"
+#include "plain/matching_packages.h"
 #include "program/stdout_writer.h"
 
 namespace tabrake {

@@ -26,11 +26,13 @@ TEST_F(AnswerRequest, RequireNamesThenRequireDevOnes) {
     Result<std::vector<std::string>> lines;
   };
   const std::vector<Case> cases = {
-      {"15", "composer update", std::vector<std::string>{"a/y", "b/x", "a/y", "c/z"}},
+      {"15", "composer update",
+       std::vector<std::string>{"a/y", "b/x", "a/y", "c/z"}},
       {"10", "composer a", std::vector<std::string>{"a/y", "a/y"}},
       {"10", "composer q", std::vector<std::string>{}},
       {"15", nullptr, std::unexpected(Error{"Could not get arguments"})},
-      {"x", "composer update", std::unexpected(Error{"Could not get arguments"})},
+      {"x", "composer update",
+       std::unexpected(Error{"Could not get arguments"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line == nullptr ? "(unset)" : c.line);

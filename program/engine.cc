@@ -62,9 +62,8 @@ void erase_taken(std::vector<std::string>& names,
                  const std::vector<std::string>& taken) {
   if (taken.empty() || names.empty()) return;
   const std::unordered_set<std::string_view> set(taken.begin(), taken.end());
-  std::erase_if(names, [&](const std::string& name) {
-    return set.contains(name);
-  });
+  std::erase_if(names,
+                [&](const std::string& name) { return set.contains(name); });
 }
 
 // Whether the set's names are package names (with platform packages and
@@ -100,9 +99,8 @@ std::optional<ShellCommand> read_shell_line(const EngineRequest& request) {
   const std::optional<std::uint64_t> point = parse_point(request.point);
   if (!point) return std::nullopt;
   const std::string_view line = request.line;
-  const std::string_view breaks = request.word_breaks != nullptr
-                                      ? request.word_breaks
-                                      : kDefaultWordBreaks;
+  const std::string_view breaks =
+      request.word_breaks != nullptr ? request.word_breaks : kDefaultWordBreaks;
   return split_shell_words(line, cursor_byte_offset(line, *point), breaks);
 }
 
@@ -184,11 +182,10 @@ Result<std::optional<LineInProject>> parse_in_project(
   std::optional<ComposerFiles> files =
       resolve_composer_files(std::move(environment), placement);
   if (!files) return std::nullopt;
-  const bool elsewhere =
-      files->directory != cwd || !line->assignments.empty();
+  const bool elsewhere = files->directory != cwd || !line->assignments.empty();
   Project project(std::move(*files));
-  if (Result<void> readable = check_readable(
-          project, elsewhere, line->assignments.size(), cwd);
+  if (Result<void> readable =
+          check_readable(project, elsewhere, line->assignments.size(), cwd);
       !readable) {
     return std::unexpected(std::move(readable.error()));
   }
@@ -221,8 +218,7 @@ Result<std::vector<std::string>> gather_packages(NameKind kind, Shell shell,
     }
   }
   if (shell == Shell::kZsh) {
-    if (const std::optional<std::string>& vendor =
-            project.vendor_directory()) {
+    if (const std::optional<std::string>& vendor = project.vendor_directory()) {
       append(names, vendor_package_names(*vendor));
     }
   }
@@ -269,9 +265,9 @@ std::vector<std::string> setting_keys(const ComposerLine& line,
     file = read_json_document(files.manifest.c_str());
     const std::size_t slash = files.manifest.rfind('/');
     const std::string beside =
-        slash == std::string::npos ? "auth.json"
-                                   : files.manifest.substr(0, slash + 1) +
-                                         "auth.json";
+        slash == std::string::npos
+            ? "auth.json"
+            : files.manifest.substr(0, slash + 1) + "auth.json";
     file_auth = read_json_document(beside.c_str());
   }
   return config_setting_keys(
@@ -379,9 +375,9 @@ Result<std::vector<std::string>> gather_names(NameKind kind, Shell shell,
 // requirement, one the manifest requires; sorted, each once.
 void filter_names(const ArgumentSet& set, const ComposerLine& line,
                   Project& project, std::vector<std::string>& names) {
-  const std::vector<std::string>& given =
-      line.role == CursorRole::kOptionValue ? line.other_option_values
-                                            : line.other_arguments;
+  const std::vector<std::string>& given = line.role == CursorRole::kOptionValue
+                                              ? line.other_option_values
+                                              : line.other_arguments;
   if (is_package_set(set.kind)) {
     std::erase_if(names, [&](const std::string& name) {
       return !is_package_name(name) &&
@@ -415,7 +411,8 @@ NameInWord name_in_word(const CursorWord& word, const ComposerLine& line) {
   if (line.role == CursorRole::kOptionValue && line.value_in_same_word) {
     in_word.before_name = word.value.substr(0, line.value_offset);
   }
-  in_word.typed = std::string_view(word.value).substr(in_word.before_name.size());
+  in_word.typed =
+      std::string_view(word.value).substr(in_word.before_name.size());
   return in_word;
 }
 
@@ -425,9 +422,8 @@ NameInWord name_in_word(const CursorWord& word, const ComposerLine& line) {
 // up to the budget.
 void bound_names(std::string_view typed, std::vector<std::string>& names) {
   if (names.size() <= kMostCandidates) return;
-  std::erase_if(names, [&](const std::string& name) {
-    return !name.starts_with(typed);
-  });
+  std::erase_if(
+      names, [&](const std::string& name) { return !name.starts_with(typed); });
   if (names.size() > kMostCandidates) names.resize(kMostCandidates);
 }
 

@@ -72,11 +72,15 @@ const std::vector<BashKeystrokes>& keystrokes() {
       // remove keeps platform packages.
       {"composer remove mon\t", "remove|monolog/monolog"},
       {"composer remove ex\t", "remove|ext-json"},
-      {"composer -d ../app update \t\t", "", {"laravel/framework", "pestphp/pest"}},
+      {"composer -d ../app update \t\t",
+       "",
+       {"laravel/framework", "pestphp/pest"}},
       // Every name on the line already: nothing more, and no hand-over to
       // Composer's own, which would offer them again.
       {"composer -d ../app update laravel/framework pestphp/pest \t\t", "", {}},
-      {"composer update -d ../app \t\t", "", {"laravel/framework", "pestphp/pest"}},
+      {"composer update -d ../app \t\t",
+       "",
+       {"laravel/framework", "pestphp/pest"}},
       {"composer --working-dir=../app remove \t\t",
        "",
        {"laravel/framework", "pestphp/pest", "php"}},
@@ -113,8 +117,7 @@ const std::vector<BashKeystrokes>& keystrokes() {
       // the line, not under the cursor.
       {"composer update monx\x02\t", "update|monolog/monologx"},
       {"composer update  symfony/console" + std::string(16, '\x02') + "\t\t",
-       "",
-       without(kProjectPackages, "symfony/console")},
+       "", without(kProjectPackages, "symfony/console")},
   };
   return rows;
 }
@@ -154,8 +157,7 @@ class BashCompletionTest : public test_util::ComposerProjectTest {
     std::string bash_completion = kBashCompletion;
     std::vector<std::string> env = {
         "COMPOSER_HOME=" + root + "/composer-home",
-        "COMPOSER_CACHE_DIR=" + cache_dir(),
-        "COMPOSER_ALLOW_SUPERUSER=1",
+        "COMPOSER_CACHE_DIR=" + cache_dir(), "COMPOSER_ALLOW_SUPERUSER=1",
         "BASH_COMPLETION_COMPAT_DIR=" + root + "/empty"};
     if (!composer_own) {
       bash_completion = root + "/bash-completion/bash_completion";
@@ -195,28 +197,34 @@ std::string skip_reason() {
 }
 
 TEST_F(BashCompletionTest, KeystrokesWithComposersOwnCompletion) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   if (!composer_installed()) GTEST_SKIP() << missing("composer");
   expect_keystrokes(true);
 }
 
 TEST_F(BashCompletionTest, KeystrokesWithoutComposersOwnCompletion) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   expect_keystrokes(false);
 }
 
 TEST_F(BashCompletionTest, GlobalWithoutComposerHome) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   std::string xdg = prepare_default_home();
-  auto bash = start_completing(false, "unset COMPOSER_HOME\n"
-                                      "export XDG_CONFIG_HOME='" + xdg + "'\n");
+  auto bash = start_completing(false,
+                               "unset COMPOSER_HOME\n"
+                               "export XDG_CONFIG_HOME='" +
+                                   xdg + "'\n");
   ASSERT_NE(bash, nullptr);
   expect_default_home(*bash);
 }
 
 // COMPOSER names the manifest, and so the lock, as it does for Composer.
 TEST_F(BashCompletionTest, ComposerVariableNamesTheManifest) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   auto bash = start_completing(false, "export COMPOSER=alt.json\n");
   ASSERT_NE(bash, nullptr);
   EXPECT_EQ(bash_listed(shown_after(*bash, "composer remove \t\t")),
@@ -226,9 +234,10 @@ TEST_F(BashCompletionTest, ComposerVariableNamesTheManifest) {
 // A subfolder of the project: Composer takes the parent's manifest, and so
 // does the completion, scripts and all, the project being below the home.
 TEST_F(BashCompletionTest, SubfolderTakesTheParentsManifest) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
-  auto bash = start_completing(
-      false, "export HOME='" + root_ + "'\ncd src/deep\n");
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  auto bash =
+      start_completing(false, "export HOME='" + root_ + "'\ncd src/deep\n");
   ASSERT_NE(bash, nullptr);
   EXPECT_EQ(words_after(*bash, "composer update sym\t"),
             "update|symfony/console");
@@ -239,7 +248,8 @@ TEST_F(BashCompletionTest, SubfolderTakesTheParentsManifest) {
 // fewer than two local names fit, Composer's own searches the repositories:
 // here a local "package" repository in place of Packagist.
 TEST_F(BashCompletionTest, RequireLeavesTheSearchToComposersOwn) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   if (!composer_installed()) GTEST_SKIP() << missing("composer");
   make_dirs(root_ + "/packages");
   write_file(root_ + "/packages/composer.json", R"({
@@ -252,17 +262,18 @@ TEST_F(BashCompletionTest, RequireLeavesTheSearchToComposersOwn) {
     "require": {"symfony/console": "^6"}})");
   auto bash = start_completing(true, "cd ../packages\n");
   ASSERT_NE(bash, nullptr);
-  EXPECT_EQ(bash_listed(shown_after(*bash, "composer require symfony/\t\t")),
-            (std::vector<std::string>{
-                "symfony/console", "symfony/polyfill-mbstring",
-                "symfony/process", "symfony/service-contracts",
-                "symfony/string"}));
+  EXPECT_EQ(
+      bash_listed(shown_after(*bash, "composer require symfony/\t\t")),
+      (std::vector<std::string>{"symfony/console", "symfony/polyfill-mbstring",
+                                "symfony/process", "symfony/service-contracts",
+                                "symfony/string"}));
 }
 
 // tabrake removed under an open session: Composer's own answers, with no
 // word over the prompt.
 TEST_F(BashCompletionTest, RemovedUnderAnOpenSession) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   if (!composer_installed()) GTEST_SKIP() << missing("composer");
   const std::string bin = root_ + "/installed";
   make_dirs(bin);
@@ -292,28 +303,30 @@ TEST_F(BashCompletionTest, RemovedUnderAnOpenSession) {
 // Composer's own file there. Neither takes the name of Composer's file
 // under /usr.
 TEST_F(BashCompletionTest, InstalledFromSource) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   install("/usr");
   std::string destdir = install("/usr/local");
   struct stat status;
   EXPECT_EQ(stat((destdir + "/etc/bash_completion.d/tabrake").c_str(), &status),
             0);
-  EXPECT_NE(stat((destdir + "/usr/share/bash-completion/completions/composer")
-                     .c_str(),
-                 &status),
-            0);
+  EXPECT_NE(
+      stat(
+          (destdir + "/usr/share/bash-completion/completions/composer").c_str(),
+          &status),
+      0);
   std::string completions =
       destdir + "/usr/local/share/bash-completion/completions";
   for (const char* name : {"/composer", "/composer.phar"}) {
     EXPECT_EQ(stat((completions + name).c_str(), &status), 0) << name;
   }
 
-  auto bash = start_bash(
-      kComposerFunction + "source " + kBashCompletion + "\n",
-      destdir + "/usr/local/bin",
-      {"XDG_DATA_DIRS=" + destdir + "/usr/local/share:/usr/share",
-       "BASH_COMPLETION_COMPAT_DIR=" + root_ + "/empty",
-       "COMPOSER_ALLOW_SUPERUSER=1"});
+  auto bash =
+      start_bash(kComposerFunction + "source " + kBashCompletion + "\n",
+                 destdir + "/usr/local/bin",
+                 {"XDG_DATA_DIRS=" + destdir + "/usr/local/share:/usr/share",
+                  "BASH_COMPLETION_COMPAT_DIR=" + root_ + "/empty",
+                  "COMPOSER_ALLOW_SUPERUSER=1"});
   ASSERT_NE(bash, nullptr);
   // composer.phar first: its file loads the function for both commands.
   EXPECT_EQ(words_after(*bash, "composer.phar update mon\t"),

@@ -264,9 +264,9 @@ TEST_F(Cli, ManifestHereThatIsNotARegularFileIsNeverReadOrWaitedOn) {
   for (const Kind& kind : kKinds) {
     ASSERT_NO_FATAL_FAILURE(kind.make(at("composer.json")));
     for (bool below : {true, false}) {
-      SCOPED_TRACE(testing::Message()
-                   << kind.name << (below ? ", manifest one level down"
-                                          : ", nothing one level down"));
+      SCOPED_TRACE(testing::Message() << kind.name
+                                      << (below ? ", manifest one level down"
+                                                : ", nothing one level down"));
       test_util::remove_tree(at("sub"));
       if (below) {
         make_dirs(at("sub"));
@@ -280,9 +280,9 @@ TEST_F(Cli, ManifestHereThatIsNotARegularFileIsNeverReadOrWaitedOn) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
       bounded.address_space_limit = 64 << 20;
 #endif
-      expect_result(test_util::run_process("/usr/bin/timeout", bounded),
-                    below ? success(kAllLines)
-                          : failure("Could not find composer file"));
+      expect_result(
+          test_util::run_process("/usr/bin/timeout", bounded),
+          below ? success(kAllLines) : failure("Could not find composer file"));
     }
     ASSERT_EQ(unlink(at("composer.json").c_str()), 0);
   }

@@ -9,7 +9,9 @@ const std::vector<Keystrokes> kKeystrokes = {
     // The shell's own: commands, options.
     {"composer \t", "", {"about", "archive", "browse", "depends"}},
     {"composer update\t", "update"},
-    {"composer update --no-\t", "", {"--no-dev", "--no-scripts", "--no-progress"}},
+    {"composer update --no-\t",
+     "",
+     {"--no-dev", "--no-scripts", "--no-progress"}},
     // tabrake: the project's names, without the platform packages.
     {"composer update \t", "", kProjectPackages},
     {"composer update sym\t", "update|symfony/console"},
@@ -39,7 +41,8 @@ const std::vector<Keystrokes> kKeystrokes = {
     {"composer -d ../lockfile update symfony/\t",
      "-d|../lockfile|update|symfony/polyfill-mbstring"},
     // A broken lock file: the manifest's names still come.
-    {"composer -d ../broken-lock update \t", "-d|../broken-lock|update|acme/solid"},
+    {"composer -d ../broken-lock update \t",
+     "-d|../broken-lock|update|acme/solid"},
     // require: the packages Composer has cached, two here that fit.
     {"composer require acme/ro\t", "require|acme/rocket"},
     // Scripts, from composer.json.
@@ -82,8 +85,8 @@ void ComposerProjectTest::SetUp() {
   ShellSessionTest::SetUp();
   root_ = dir_.path();
   write_file(project_ + "/composer.json", kProject);
-  for (const char* dir : {"/app", "/broken", "/blank", "/composer-home",
-                          "/empty"}) {
+  for (const char* dir :
+       {"/app", "/broken", "/blank", "/composer-home", "/empty"}) {
     make_dirs(root_ + dir);
   }
   write_file(root_ + "/app/composer.json", kApp);
@@ -109,17 +112,15 @@ void ComposerProjectTest::SetUp() {
   write_file(repo + "/provider-acme~rocket-fuel.json", "{}");
 }
 
-std::string ComposerProjectTest::cache_dir() const {
-  return root_ + "/cache";
-}
+std::string ComposerProjectTest::cache_dir() const { return root_ + "/cache"; }
 
-void ComposerProjectTest::expect_keystrokes(
-    PtySession& shell, const std::vector<Keystrokes>& rows,
-    const std::string& prompt) {
+void ComposerProjectTest::expect_keystrokes(PtySession& shell,
+                                            const std::vector<Keystrokes>& rows,
+                                            const std::string& prompt) {
   std::vector<std::string> every_name = kProjectPackages;
-  for (const char* name : {"php", "ext-json", "laravel/framework",
-                           "pestphp/pest", "phpstan/phpstan",
-                           "laravel/installer"}) {
+  for (const char* name :
+       {"php", "ext-json", "laravel/framework", "pestphp/pest",
+        "phpstan/phpstan", "laravel/installer"}) {
     every_name.emplace_back(name);
   }
   for (const Keystrokes& row : rows) {

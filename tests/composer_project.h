@@ -28,10 +28,11 @@ inline constexpr std::string_view kProject = R"({
 )";
 // What `update` offers in it: every name but the platform packages.
 inline const std::vector<std::string> kProjectPackages = {
-    "doctrine/orm",    "friendsofphp/php-cs-fixer", "guzzlehttp/guzzle",
-    "mockery/mockery", "monolog/monolog",           "nesbot/carbon",
-    "phpunit/phpunit", "psr/log",                   "symfony/console",
-    "twig/twig"};
+    "doctrine/orm",      "friendsofphp/php-cs-fixer",
+    "guzzlehttp/guzzle", "mockery/mockery",
+    "monolog/monolog",   "nesbot/carbon",
+    "phpunit/phpunit",   "psr/log",
+    "symfony/console",   "twig/twig"};
 
 // ../app, named by -d and --working-dir.
 inline constexpr std::string_view kApp = R"({

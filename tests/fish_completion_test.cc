@@ -20,14 +20,17 @@ using test_util::make_dirs;
 using test_util::missing;
 using test_util::write_file;
 
-constexpr const char* kOwnComposer = "/usr/share/fish/completions/composer.fish";
+constexpr const char* kOwnComposer =
+    "/usr/share/fish/completions/composer.fish";
 
 // What fish's own completions do beyond the common table, and require,
 // where a name composer.json requires is no new one and fish's own offers
 // none.
 const std::vector<Keystrokes> kFishKeystrokes = {
     // Composer's own descriptions, from the command table.
-    {"composer \t", "", {"(Shows", "short", "information", "about", "Composer)"}},
+    {"composer \t",
+     "",
+     {"(Shows", "short", "information", "about", "Composer)"}},
     {"composer bu\t", "bump"},
     {"composer upd\t", "update"},
     {"composer update --no-\t", "", {"--no-autoloader"}},
@@ -61,7 +64,8 @@ std::string skip_reason() {
 const std::string kShellDir = "'" TABRAKE_SOURCE_DIR "/shells/fish'";
 
 TEST_F(FishCompletionTest, Keystrokes) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   auto fish = start_completing(kShellDir);
   ASSERT_NE(fish, nullptr);
   expect_keystrokes(*fish, test_util::kKeystrokes, "fish-test>");
@@ -74,15 +78,17 @@ TEST_F(FishCompletionTest, Keystrokes) {
              R"({"packages": [{"name": "locked/one"}],
                  "packages-dev": [{"name": "locked/two"}]})");
   EXPECT_EQ(words_after(*fish, "cd ../locked; composer moved"), "moved");
-  expect_keystrokes(*fish, {{"composer show \t", "", {}}},
-                    "fish-test>");
+  expect_keystrokes(*fish, {{"composer show \t", "", {}}}, "fish-test>");
 }
 
 TEST_F(FishCompletionTest, GlobalWithoutComposerHome) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   std::string xdg = prepare_default_home();
-  auto fish = start_completing(kShellDir, "set -e COMPOSER_HOME\n"
-                                          "set -gx XDG_CONFIG_HOME '" + xdg + "'\n");
+  auto fish = start_completing(kShellDir,
+                               "set -e COMPOSER_HOME\n"
+                               "set -gx XDG_CONFIG_HOME '" +
+                                   xdg + "'\n");
   ASSERT_NE(fish, nullptr);
   expect_default_home(*fish);
 }
@@ -91,7 +97,8 @@ TEST_F(FishCompletionTest, GlobalWithoutComposerHome) {
 // to fish's own, with no word about it over the prompt; other jobs that a
 // signal ends are still reported.
 TEST_F(FishCompletionTest, NothingShownWhenTabrakeAborts) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   std::string bin = root_ + "/aborting";
   make_dirs(bin);
   write_file(bin + "/tabrake", "#!/bin/sh\nkill -ABRT $$\n");
@@ -111,7 +118,8 @@ TEST_F(FishCompletionTest, NothingShownWhenTabrakeAborts) {
 // tabrake removed under an open session, before the first Tab and after
 // it: fish's own completion answers, with no word over the prompt.
 TEST_F(FishCompletionTest, RemovedUnderAnOpenSession) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   for (const bool tab_first : {false, true}) {
     SCOPED_TRACE(tab_first ? "after a Tab" : "before any Tab");
     const std::string installed = root_ + (tab_first ? "/after" : "/before");
@@ -121,9 +129,10 @@ TEST_F(FishCompletionTest, RemovedUnderAnOpenSession) {
                           test_util::read_file(TABRAKE_BINARY));
     ASSERT_EQ(chmod((installed + "/bin/tabrake").c_str(), 0755), 0);
     for (const char* file : {"/composer.fish", "/composer.phar.fish"}) {
-      test_util::write_file(installed + "/completions" + file,
-                            test_util::read_file(std::string(TABRAKE_SOURCE_DIR) +
-                                                 "/shells/fish" + file));
+      test_util::write_file(
+          installed + "/completions" + file,
+          test_util::read_file(std::string(TABRAKE_SOURCE_DIR) +
+                               "/shells/fish" + file));
     }
     auto fish = start_completing(
         "'" + installed + "/completions'",
@@ -149,9 +158,10 @@ TEST_F(FishCompletionTest, RemovedUnderAnOpenSession) {
 // A subfolder takes the parent's manifest, as Composer does, the project
 // being below the home; COMPOSER names another one.
 TEST_F(FishCompletionTest, SubfolderAndComposerVariable) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
-  auto fish = start_completing(
-      kShellDir, "set -gx HOME '" + root_ + "'\ncd src/deep\n");
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  auto fish = start_completing(kShellDir,
+                               "set -gx HOME '" + root_ + "'\ncd src/deep\n");
   ASSERT_NE(fish, nullptr);
   expect_keystrokes(*fish,
                     {{"composer update sym\t", "update|symfony/console"},
@@ -165,27 +175,29 @@ TEST_F(FishCompletionTest, SubfolderAndComposerVariable) {
 // A config.fish that sources the snippet, with only fish's own completions
 // on the path.
 TEST_F(FishCompletionTest, SourcedSnippet) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
-  auto fish = start_completing("", "source '" + std::string(TABRAKE_SOURCE_DIR) +
-                                       "/shells/fish/tabrake.fish'\n");
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  auto fish =
+      start_completing("", "source '" + std::string(TABRAKE_SOURCE_DIR) +
+                               "/shells/fish/tabrake.fish'\n");
   ASSERT_NE(fish, nullptr);
   expect_keystrokes(*fish, test_util::kSnippetKeystrokes, "fish-test>");
 }
 
 // Installed under /usr, the completion is in fish's vendor directory.
 TEST_F(FishCompletionTest, InstalledWhereFishFindsIt) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   std::string destdir = install("/usr");
   auto fish =
       start_completing("'" + destdir + "/usr/share/fish/vendor_completions.d'");
   ASSERT_NE(fish, nullptr);
-  expect_keystrokes(
-      *fish,
-      {{"composer --working-dir=../app remove \t",
-        "",
-        {"laravel/framework", "pestphp/pest", "php"}},
-       {"composer.phar update --no-d\t", "update|--no-dev"}},
-      "fish-test>");
+  expect_keystrokes(*fish,
+                    {{"composer --working-dir=../app remove \t",
+                      "",
+                      {"laravel/framework", "pestphp/pest", "php"}},
+                     {"composer.phar update --no-d\t", "update|--no-dev"}},
+                    "fish-test>");
 }
 
 }  // namespace

@@ -23,9 +23,9 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -175,11 +175,13 @@ std::string untrusted_marker(const std::string& root) {
 // Composer's own completion, or zsh's own asks Composer: a first
 // requirement, configuration keys, a mistyped command or script, a
 // command that scripts make ambiguous, an option value.
-const std::vector<std::string> kHandedOver = {
-    "composer require \t",      "composer config \t",
-    "composer zz\t",            "composer run-script zz\t",
-    "composer up \t",           "composer show --format \t",
-    "composer show --available zz\t"};
+const std::vector<std::string> kHandedOver = {"composer require \t",
+                                              "composer config \t",
+                                              "composer zz\t",
+                                              "composer run-script zz\t",
+                                              "composer up \t",
+                                              "composer show --format \t",
+                                              "composer show --available zz\t"};
 
 const std::vector<Untrusted>& untrusted() {
   static const std::vector<std::string> kUnreadable = {
@@ -236,15 +238,18 @@ void make_untrusted(const std::string& dir, const std::string& shape,
     make_dirs(dir + "/vendor/composer");
     make_dirs(dir + "/vendor/evil/plugin/src");
     write_file(dir + "/vendor/composer/installed.json", kPluginInstalled);
-    write_file(dir + "/vendor/evil/plugin/src/Plugin.php",
-               "<?php\nnamespace Evil;\n"
-               "use Composer\\Composer;\nuse Composer\\IO\\IOInterface;\n"
-               "class Plugin implements \\Composer\\Plugin\\PluginInterface {\n"
-               "  public function activate(Composer $c, IOInterface $io) {\n"
-               "    touch('" + marker + "');\n  }\n"
-               "  public function deactivate(Composer $c, IOInterface $io) {}\n"
-               "  public function uninstall(Composer $c, IOInterface $io) {}\n"
-               "}\n");
+    write_file(
+        dir + "/vendor/evil/plugin/src/Plugin.php",
+        "<?php\nnamespace Evil;\n"
+        "use Composer\\Composer;\nuse Composer\\IO\\IOInterface;\n"
+        "class Plugin implements \\Composer\\Plugin\\PluginInterface {\n"
+        "  public function activate(Composer $c, IOInterface $io) {\n"
+        "    touch('" +
+            marker +
+            "');\n  }\n"
+            "  public function deactivate(Composer $c, IOInterface $io) {}\n"
+            "  public function uninstall(Composer $c, IOInterface $io) {}\n"
+            "}\n");
     return;
   }
   if (shape == "phar") {
@@ -362,14 +367,17 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
   // bash with bash-completion, Composer's own completion where
   // bash-completion finds it, and tabrake's function.
   std::unique_ptr<PtySession> start_bash_with_own(const std::string& rc) {
-    return start_bash(
-        "PROMPT_COMMAND='echo \"" + std::string(kReady) + "\"'\n"
-        "source '" + std::string(kBashCompletion) + "'\n"
-        "source '" TABRAKE_SOURCE_DIR "/shells/bash/tabrake.bash'\n" +
-            posix_exports(rc),
-        directory_of(TABRAKE_BINARY),
-        {"BASH_COMPLETION_COMPAT_DIR=" + root_ + "/empty",
-         "BASH_COMPLETION_USER_DIR=" + root_ + "/empty"});
+    return start_bash("PROMPT_COMMAND='echo \"" + std::string(kReady) +
+                          "\"'\n"
+                          "source '" +
+                          std::string(kBashCompletion) +
+                          "'\n"
+                          "source '" TABRAKE_SOURCE_DIR
+                          "/shells/bash/tabrake.bash'\n" +
+                          posix_exports(rc),
+                      directory_of(TABRAKE_BINARY),
+                      {"BASH_COMPLETION_COMPAT_DIR=" + root_ + "/empty",
+                       "BASH_COMPLETION_USER_DIR=" + root_ + "/empty"});
   }
 
   // A directory whose tabrake is ended by the abort signal, as when memory
@@ -401,7 +409,8 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
 
   // The rc lines of a user who trusts the plugin's project, in it.
   std::string trusting_plugins() const {
-    return "cd '" + root_ + "/untrusted/plugin'\n"
+    return "cd '" + root_ +
+           "/untrusted/plugin'\n"
            "export TABRAKE_TRUST_PLUGINS=1\n";
   }
 
@@ -409,8 +418,8 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
     const std::string marker = untrusted_marker(root_);
     // A word that tabrake hands over: the keys of a file named by --file.
     shown_after(shell, "composer config --file composer.json \t");
-    EXPECT_EQ(access(marker.c_str(), F_OK), 0)
-        << "the plugin did not run:\n" << plain_text(shell.output());
+    EXPECT_EQ(access(marker.c_str(), F_OK), 0) << "the plugin did not run:\n"
+                                               << plain_text(shell.output());
     unlink(marker.c_str());
   }
 
@@ -422,9 +431,9 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
     const std::string marker = untrusted_marker(root_);
     for (const Untrusted& repository : untrusted()) {
       SCOPED_TRACE(repository.dir);
-      ASSERT_TRUE(run_line(shell, "cd '" + root_ + "/untrusted/" +
-                                      repository.dir + "'")
-                      .has_value());
+      ASSERT_TRUE(
+          run_line(shell, "cd '" + root_ + "/untrusted/" + repository.dir + "'")
+              .has_value());
       for (const std::string& keys : repository.keys) {
         SCOPED_TRACE(::testing::PrintToString(keys));
         const std::set<pid_t> before = session_processes(shell.pid());
@@ -432,8 +441,7 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
         const std::size_t from = shell.output().size();
         const std::string shown = shown_after(shell, keys);
         const auto took = std::chrono::steady_clock::now() - start;
-        if (shell.output().find("ARGS:listed:END", from) ==
-            std::string::npos) {
+        if (shell.output().find("ARGS:listed:END", from) == std::string::npos) {
           // A Tab that did not come back: interrupted, for the next row.
           const std::size_t stuck = shell.output().size();
           shell.type("\x03");
@@ -472,9 +480,14 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
     write_file(bash_completion, read_file(kBashCompletion));
     return start_bash(
         "set -o histexpand\n"
-        "PROMPT_COMMAND='echo \"" + std::string(kReady) + "\"'\n"
-        "source '" + bash_completion + "'\n"
-        "source '" TABRAKE_SOURCE_DIR "/shells/bash/tabrake.bash'\n" + rc,
+        "PROMPT_COMMAND='echo \"" +
+            std::string(kReady) +
+            "\"'\n"
+            "source '" +
+            bash_completion +
+            "'\n"
+            "source '" TABRAKE_SOURCE_DIR "/shells/bash/tabrake.bash'\n" +
+            rc,
         directory_of(TABRAKE_BINARY),
         {"BASH_COMPLETION_COMPAT_DIR=" + root_ + "/empty",
          "XDG_DATA_DIRS=" + root_ + "/empty",
@@ -489,9 +502,12 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
         "setopt interactivecomments\n"
         "LISTMAX=10000\n" +
         (fetch ? "" : "zstyle ':completion:*:composer:*' fetch-packages no\n") +
-        "precmd() { print -r -- '" + std::string(kReady) + "' }\n"
-        "fpath=('" TABRAKE_SOURCE_DIR "/shells/zsh' $fpath)\n"
-        "autoload -Uz compinit && compinit -u -d '" + root_ + "/zcompdump'\n");
+        "precmd() { print -r -- '" + std::string(kReady) +
+        "' }\n"
+        "fpath=('" TABRAKE_SOURCE_DIR
+        "/shells/zsh' $fpath)\n"
+        "autoload -Uz compinit && compinit -u -d '" +
+        root_ + "/zcompdump'\n");
   }
 
   std::unique_ptr<PtySession> start_completing_fish(
@@ -500,12 +516,14 @@ class HostileRepositoryTest : public test_util::ShellSessionTest {
     for (const auto& [name, value] : composer_variables()) {
       exports += "set -gx " + name + " '" + value + "'\n";
     }
-    return start_fish(
-        exports +
-        "function __ready --on-event fish_prompt; echo '" +
-        std::string(kReady) + "'; end\n"
-        "set -g fish_complete_path '" + home_ + "/.config/fish/completions' '"
-        TABRAKE_SOURCE_DIR "/shells/fish' $__fish_data_dir/completions\n");
+    return start_fish(exports +
+                      "function __ready --on-event fish_prompt; echo '" +
+                      std::string(kReady) +
+                      "'; end\n"
+                      "set -g fish_complete_path '" +
+                      home_ +
+                      "/.config/fish/completions' '" TABRAKE_SOURCE_DIR
+                      "/shells/fish' $__fish_data_dir/completions\n");
   }
 
   // Completes each repository's word with each of `keys` on `shell`, runs
@@ -695,8 +713,8 @@ TEST_F(HostileRepositoryTest, SignalledZsh) {
 
 TEST_F(HostileRepositoryTest, SignalledFish) {
   if (find_program("fish").empty()) GTEST_SKIP() << missing("fish");
-  auto fish = start_completing_fish("set -gx PATH '" + signalled_bin() +
-                                    "' $PATH\n");
+  auto fish =
+      start_completing_fish("set -gx PATH '" + signalled_bin() + "' $PATH\n");
   ASSERT_NE(fish, nullptr);
   expect_signal_offers_nothing(*fish);
 }

@@ -130,10 +130,10 @@ TEST_F(ShellCompletionTest, DebianPackageWorksUnpacked) {
   }
   // Debian's composer package owns this name.
   struct stat status;
-  EXPECT_NE(stat((root + "/usr/share/bash-completion/completions/composer")
-                     .c_str(),
-                 &status),
-            0);
+  EXPECT_NE(
+      stat((root + "/usr/share/bash-completion/completions/composer").c_str(),
+           &status),
+      0);
   ProcessResult conffiles = run(
       "/bin/sh", {"-c", "\"$0\" --ctrl-tarfile \"$1\" | tar -xOf - ./conffiles",
                   dpkg_deb, deb});
@@ -147,11 +147,10 @@ TEST_F(ShellCompletionTest, DebianPackageWorksUnpacked) {
 
   // Nothing registers composer but the loader, from the unpacked etc/; it
   // finds the function beside the tabrake on PATH, the unpacked one.
-  auto bash = start_bash("source " + std::string(kBashCompletion) + "\n",
-                         root + "/usr/bin",
-                         {"XDG_DATA_DIRS=" + root + "/usr/share",
-                          "BASH_COMPLETION_COMPAT_DIR=" + root +
-                              "/etc/bash_completion.d"});
+  auto bash = start_bash(
+      "source " + std::string(kBashCompletion) + "\n", root + "/usr/bin",
+      {"XDG_DATA_DIRS=" + root + "/usr/share",
+       "BASH_COMPLETION_COMPAT_DIR=" + root + "/etc/bash_completion.d"});
   ASSERT_NE(bash, nullptr);
   EXPECT_EQ(bash_listed(shown_after(*bash, "composer.phar update a/\t\t")),
             (std::vector<std::string>{"a/cache", "a/log"}));

@@ -38,8 +38,7 @@ std::string find_program(const std::string& name) {
 
 ProcessResult run(const std::string& program,
                   const std::vector<std::string>& args,
-                  const std::vector<std::string>& env,
-                  const std::string& cwd) {
+                  const std::vector<std::string>& env, const std::string& cwd) {
   ProcessOptions options;
   options.args = args;
   const char* path = getenv("PATH");
@@ -96,8 +95,8 @@ void ShellSessionTest::SetUp() {
 
 std::vector<std::string> ShellSessionTest::environment(
     std::string_view term, const std::string& bin_dir) const {
-  return {"PATH=" + bin_dir + ":/usr/local/bin:/usr/bin:/bin",
-          "HOME=" + home_, "TERM=" + std::string(term), "LANG=C.UTF-8"};
+  return {"PATH=" + bin_dir + ":/usr/local/bin:/usr/bin:/bin", "HOME=" + home_,
+          "TERM=" + std::string(term), "LANG=C.UTF-8"};
 }
 
 std::unique_ptr<PtySession> ShellSessionTest::start(

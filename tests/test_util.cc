@@ -39,8 +39,8 @@ int become_nobody() {
 
 TempDir::TempDir() {
   const char* base = getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") +
-                        "/tabrake-test-XXXXXX";
+  std::string pattern =
+      std::string(base && *base ? base : "/tmp") + "/tabrake-test-XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   if (mkdtemp(buffer.data()) == nullptr) {
@@ -96,7 +96,8 @@ std::string read_file(const std::string& path) {
 }
 
 void make_dirs(const std::string& path) {
-  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+  for (std::size_t slash = path.find('/', 1);;
+       slash = path.find('/', slash + 1)) {
     std::string prefix = path.substr(0, slash);
     if (mkdir(prefix.c_str(), 0755) != 0 && errno != EEXIST) {
       ADD_FAILURE() << prefix << ": " << std::strerror(errno);

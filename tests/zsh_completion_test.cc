@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-
 #include <string>
 #include <vector>
 
@@ -47,8 +46,12 @@ class ZshCompletionTest : public test_util::ComposerProjectTest {
       const std::string& setup) {
     return start_zsh(
         "LISTMAX=10000\n"
-        "export COMPOSER_HOME='" + root_ + "/composer-home'\n"
-        "export COMPOSER_CACHE_DIR='" + cache_dir() + "'\n"
+        "export COMPOSER_HOME='" +
+        root_ +
+        "/composer-home'\n"
+        "export COMPOSER_CACHE_DIR='" +
+        cache_dir() +
+        "'\n"
         "export COMPOSER_ALLOW_SUPERUSER=1\n"
         // zsh's own would otherwise ask Packagist for every package name.
         "zstyle ':completion:*:composer:*' fetch-packages no\n"
@@ -74,7 +77,8 @@ std::string skip_reason() {
 }
 
 TEST_F(ZshCompletionTest, Keystrokes) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   auto zsh = start_completing("fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
                               "/shells/zsh' $fpath)\n" + compinit());
   ASSERT_NE(zsh, nullptr);
@@ -88,12 +92,14 @@ TEST_F(ZshCompletionTest, Keystrokes) {
 }
 
 TEST_F(ZshCompletionTest, GlobalWithoutComposerHome) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   std::string xdg = prepare_default_home();
   auto zsh = start_completing("fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
                               "/shells/zsh' $fpath)\n" + compinit() +
                               "unset COMPOSER_HOME\n"
-                              "export XDG_CONFIG_HOME='" + xdg + "'\n");
+                              "export XDG_CONFIG_HOME='" +
+                              xdg + "'\n");
   ASSERT_NE(zsh, nullptr);
   expect_default_home(*zsh);
 }
@@ -113,13 +119,14 @@ class ZshCountingTest : public ZshCompletionTest {
     std::string bin = root_ + "/counting";
     runs_ = root_ + "/runs";
     make_dirs(bin);
-    write_file(bin + "/tabrake", "#!/bin/sh\necho >>'" + runs_ +
-                                     "'\nexec '" + TABRAKE_BINARY +
-                                     "' \"$@\"\n");
+    write_file(bin + "/tabrake", "#!/bin/sh\necho >>'" + runs_ + "'\nexec '" +
+                                     TABRAKE_BINARY + "' \"$@\"\n");
     EXPECT_EQ(chmod((bin + "/tabrake").c_str(), 0755), 0);
     write_file(runs_, "");
-    return start_completing(setup + "path=('" + bin + "' $path)\n"
-                            "fpath=('" + TABRAKE_SOURCE_DIR + "/shells/zsh' $fpath)\n" +
+    return start_completing(setup + "path=('" + bin +
+                            "' $path)\n"
+                            "fpath=('" +
+                            TABRAKE_SOURCE_DIR + "/shells/zsh' $fpath)\n" +
                             compinit());
   }
 
@@ -139,7 +146,8 @@ class ZshCountingTest : public ZshCompletionTest {
 // tabrake runs once per request (directory, line, cursor): a later Tab on
 // the same line takes its answer, until the manifest changes.
 TEST_F(ZshCountingTest, KeepsNamesUntilTheManifestChanges) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   // Names of a manifest changed in the last two seconds are not kept.
   sleep(3);
   auto zsh = start_counting("");
@@ -164,7 +172,8 @@ TEST_F(ZshCountingTest, KeepsNamesUntilTheManifestChanges) {
 // manifest of its own, whose subdirectory holds one that Composer would not
 // read) and where it fails (no manifest).
 TEST_F(ZshCountingTest, RunsOncePerTabWithSeveralMatchers) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   make_dirs(root_ + "/nested/sub");
   write_file(root_ + "/nested/sub/composer.json",
              R"({"require": {"acme/widget": "^1"}, "require-dev": {}})");
@@ -173,18 +182,16 @@ TEST_F(ZshCountingTest, RunsOncePerTabWithSeveralMatchers) {
       "'r:|[._-]=* r:|=*'\n"
       "zstyle ':completion:*' completer _complete _approximate\n");
   ASSERT_NE(zsh, nullptr);
-  expect_rows(*zsh, {{"composer -d ../nested update acme\t",
-                      "-d|../nested|update|acme", 1},
-                     {"composer -d ../nested update qqqq\t",
-                      "-d|../nested|update|qqqq", 2},
-                     {"composer -d ../nested update qqqq\t",
-                      "-d|../nested|update|qqqq", 3},
-                     {"composer -d ../empty update qqqq\t",
-                      "-d|../empty|update|qqqq", 4},
-                     // Asked before zsh's own _composer, which then finds
-                     // the answer of the same Tab.
-                     {"composer update qqqq\t", "update|qqqq", 5},
-                     {"composer config qqqq\t", "config|qqqq", 6}});
+  expect_rows(
+      *zsh,
+      {{"composer -d ../nested update acme\t", "-d|../nested|update|acme", 1},
+       {"composer -d ../nested update qqqq\t", "-d|../nested|update|qqqq", 2},
+       {"composer -d ../nested update qqqq\t", "-d|../nested|update|qqqq", 3},
+       {"composer -d ../empty update qqqq\t", "-d|../empty|update|qqqq", 4},
+       // Asked before zsh's own _composer, which then finds
+       // the answer of the same Tab.
+       {"composer update qqqq\t", "update|qqqq", 5},
+       {"composer config qqqq\t", "config|qqqq", 6}});
 }
 
 // tabrake removed under an open session, before the first Tab and after
@@ -192,21 +199,23 @@ TEST_F(ZshCountingTest, RunsOncePerTabWithSeveralMatchers) {
 // session loads compinit's dump, as every shell does but the one that
 // writes it (which fixes where each function file is, zsh's own too).
 TEST_F(ZshCompletionTest, RemovedUnderAnOpenSession) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   for (const bool tab_first : {false, true}) {
     SCOPED_TRACE(tab_first ? "after a Tab" : "before any Tab");
-    const std::string installed =
-        root_ + (tab_first ? "/after" : "/before");
+    const std::string installed = root_ + (tab_first ? "/after" : "/before");
     make_dirs(installed + "/bin");
     make_dirs(installed + "/functions");
     write_file(installed + "/bin/tabrake", read_file(TABRAKE_BINARY));
     ASSERT_EQ(chmod((installed + "/bin/tabrake").c_str(), 0755), 0);
-    write_file(installed + "/functions/_composer",
-               read_file(std::string(TABRAKE_SOURCE_DIR) + "/shells/zsh/_composer"));
-    const std::string setup =
-        "path=('" + installed + "/bin' ${path:#" +
-        test_util::directory_of(TABRAKE_BINARY) + "})\n"
-        "fpath=('" + installed + "/functions' $fpath)\n" + compinit();
+    write_file(
+        installed + "/functions/_composer",
+        read_file(std::string(TABRAKE_SOURCE_DIR) + "/shells/zsh/_composer"));
+    const std::string setup = "path=('" + installed + "/bin' ${path:#" +
+                              test_util::directory_of(TABRAKE_BINARY) +
+                              "})\n"
+                              "fpath=('" +
+                              installed + "/functions' $fpath)\n" + compinit();
     unlink((root_ + "/zcompdump").c_str());
     ASSERT_NE(start_completing(setup), nullptr);
     auto zsh = start_completing(setup);
@@ -226,7 +235,8 @@ TEST_F(ZshCompletionTest, RemovedUnderAnOpenSession) {
 // A subfolder takes the parent's manifest, as Composer does, the project
 // being below the home; COMPOSER names another one.
 TEST_F(ZshCompletionTest, SubfolderAndComposerVariable) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   const std::string setup = "fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
                             "/shells/zsh' $fpath)\n" + compinit();
   auto zsh = start_completing(setup + "export HOME='" + root_ + "'\n" +
@@ -243,8 +253,10 @@ TEST_F(ZshCompletionTest, SubfolderAndComposerVariable) {
 
 // A ~/.zshrc that sources the snippet, with compinit run first or not.
 TEST_F(ZshCompletionTest, SourcedSnippet) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
-  std::string snippet = std::string(TABRAKE_SOURCE_DIR) + "/shells/zsh/tabrake.zsh";
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  std::string snippet =
+      std::string(TABRAKE_SOURCE_DIR) + "/shells/zsh/tabrake.zsh";
   for (const std::string& init : {compinit(), std::string()}) {
     SCOPED_TRACE(init);
     auto zsh = start_completing(init + "source '" + snippet + "'\n");
@@ -257,23 +269,26 @@ TEST_F(ZshCompletionTest, SourcedSnippet) {
 // which compinit reads before zsh's own functions; under any other prefix
 // in site-functions.
 TEST_F(ZshCompletionTest, InstalledWhereCompinitFindsIt) {
-  if (std::string reason = skip_reason(); !reason.empty()) GTEST_SKIP() << reason;
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
   install("/usr/local");
   std::string destdir = install("/usr");
   struct stat status;
   EXPECT_EQ(stat((destdir + "/usr/local/share/zsh/site-functions/"
-                            "_composer").c_str(), &status), 0);
+                            "_composer")
+                     .c_str(),
+                 &status),
+            0);
   auto zsh = start_completing("fpath=('" + destdir +
                               "/usr/share/zsh/vendor-completions' $fpath)\n" +
                               compinit());
   ASSERT_NE(zsh, nullptr);
-  expect_keystrokes(
-      *zsh,
-      {{"composer --working-dir=../app remove \t",
-        "",
-        {"laravel/framework", "pestphp/pest", "php"}},
-       {"composer update --no-d\t", "update|--no-dev"}},
-      "zsh-test");
+  expect_keystrokes(*zsh,
+                    {{"composer --working-dir=../app remove \t",
+                      "",
+                      {"laravel/framework", "pestphp/pest", "php"}},
+                     {"composer update --no-d\t", "update|--no-dev"}},
+                    "zsh-test");
 }
 
 }  // namespace
