@@ -160,8 +160,9 @@ TEST(LockedNamesFile, PiecesGiveWhatTheWholeTextGives) {
           "name": "a/b", "t": true, "f": false, "z": null, "d": 12345678,
           "extra": [[[{}]]], "e": "\"\/\b\f\n\r\t\u00e9\ud83d\ude00"}],
           "packages": [{"name": "x/y", "name": "z\u00e9/w"}]}  )",
-      "{\"packages\": [{\"name\": "
-      "\"\xC3\xA9\xE2\x82\xAC/\xF0\x9F\x98\x80\"}]}\n",
+      // clang-format off
+      "{\"packages\": [{\"name\": \"\xC3\xA9\xE2\x82\xAC/\xF0\x9F\x98\x80\"}]}\n",
+      // clang-format on
       R"([{"package": "a\/b", "version": "1.0"}, {"name": "n/o"}])",
       R"({"packages": [{"name": "a/b", "n\u0061me": "c/d"}, {"name": "e/f",
           "name": "g\/h", "x": [1, {"name": 2}]}, {"name": 0.5e1}, {}]})",

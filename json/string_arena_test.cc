@@ -36,8 +36,8 @@ TEST(StringArena, StoredBytesStayPutThroughGrowthAndMoves) {
   EXPECT_EQ(own, "its own bytes");
   assigned = std::move(moved);
   // The moved-from arena starts afresh and touches nothing it gave away.
-  EXPECT_EQ(arena.store("reused"),
-            "reused");  // NOLINT(bugprone-use-after-move)
+  // NOLINTNEXTLINE(bugprone-use-after-move)
+  EXPECT_EQ(arena.store("reused"), "reused");
   for (std::size_t i = 0; i < originals.size(); ++i) {
     ASSERT_EQ(stored[i], originals[i]) << i;
   }
