@@ -292,6 +292,25 @@ void make_untrusted(const std::string& dir, const std::string& shape,
   }
 }
 
+// The text of a /proc/PID/stat file, or "" where it cannot be read.
+std::string proc_stat(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[512];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) {
+      text.clear();
+      break;
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
 // The processes of the session that `leader` leads, less the leader.
 std::set<pid_t> session_processes(pid_t leader) {
   std::set<pid_t> found;
@@ -300,9 +319,10 @@ std::set<pid_t> session_processes(pid_t leader) {
   while (dirent* entry = readdir(proc)) {
     const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
     if (pid <= 0 || pid == leader) continue;
-    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)),
-                     std::istreambuf_iterator<char>());
+    // A process may end between the listing and the read, whose error
+    // (ESRCH) then only means it is gone.
+    const std::string text =
+        proc_stat("/proc/" + std::string(entry->d_name) + "/stat");
     // After "(comm)": state, ppid, pgrp, session.
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos) continue;
