@@ -45,6 +45,26 @@ inline constexpr std::array<std::int8_t, 256> kHexValue = [] {
   return table;
 }();
 
+// The length of a backslash escape by the letter after the backslash: 2
+// for the letters JSON allows alone, 6 for "u" and its four hexadecimal
+// digits, 0 for any other letter, which no JSON string holds.
+inline constexpr std::array<std::uint8_t, 256> kEscapeLength = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (const char c : {'"', '\\', '/', 'b', 'f', 'n', 'r', 't'}) {
+    table[static_cast<unsigned char>(c)] = 2;
+  }
+  table['u'] = 6;
+  return table;
+}();
+
+// Whether the four bytes at `p` are hexadecimal digits.
+inline constexpr bool four_hex_digits(const char* p) {
+  return kHexValue[static_cast<unsigned char>(p[0])] >= 0 &&
+         kHexValue[static_cast<unsigned char>(p[1])] >= 0 &&
+         kHexValue[static_cast<unsigned char>(p[2])] >= 0 &&
+         kHexValue[static_cast<unsigned char>(p[3])] >= 0;
+}
+
 // What the first byte of a value begins.
 enum class ValueStart : std::uint8_t {
   kNone,  // no value: "expected value"

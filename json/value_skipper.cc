@@ -16,30 +16,11 @@ const char* PlainSkipper::string_rest(const char* p) {
     if (*p != '\\') return nullptr;
     escaped = true;
     if (end - p < 2) return cut_short();
-    switch (p[1]) {
-      case '"':
-      case '\\':
-      case '/':
-      case 'b':
-      case 'f':
-      case 'n':
-      case 'r':
-      case 't':
-        p += 2;
-        break;
-      case 'u':
-        if (end - p < 6) return cut_short();
-        if (kHexValue[static_cast<unsigned char>(p[2])] < 0 ||
-            kHexValue[static_cast<unsigned char>(p[3])] < 0 ||
-            kHexValue[static_cast<unsigned char>(p[4])] < 0 ||
-            kHexValue[static_cast<unsigned char>(p[5])] < 0) {
-          return nullptr;
-        }
-        p += 6;
-        break;
-      default:
-        return nullptr;
-    }
+    const std::size_t length = kEscapeLength[static_cast<unsigned char>(p[1])];
+    if (length == 0) return nullptr;
+    if (static_cast<std::size_t>(end - p) < length) return cut_short();
+    if (length == 6 && !four_hex_digits(p + 2)) return nullptr;
+    p += length;
     p = find_string_stop(p, end);
   }
 }

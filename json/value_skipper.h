@@ -4,6 +4,7 @@
 #define TABRAKE_JSON_VALUE_SKIPPER_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -154,26 +155,8 @@ template <typename Source>
       }
       break;
     }
-    bool plain = true;
-    switch (p[1]) {
-      case '"':
-      case '\\':
-      case '/':
-      case 'b':
-      case 'f':
-      case 'n':
-      case 'r':
-      case 't':
-        break;
-      case 'u':
-        for (int i = 2; i < 6; ++i) {
-          if (kHexValue[static_cast<unsigned char>(p[i])] < 0) plain = false;
-        }
-        break;
-      default:
-        plain = false;
-        break;
-    }
+    const std::uint8_t length = kEscapeLength[static_cast<unsigned char>(p[1])];
+    const bool plain = length == 2 || (length == 6 && four_hex_digits(p + 2));
     if (!plain) break;
     p = find_string_stop(p + size, end);
   }
