@@ -4,7 +4,7 @@
 # (001, 602 KB lock) with a names index of 400,000 names (Packagist's
 # size, some 10 MB), against the same Tab in the same project without the
 # index (the lock's installed names alone): one hyperfine run, the index
-# renamed away before each run of the peer and back before each of
+# removed before each run of the peer and linked back before each of
 # tabrake's (--prepare, untimed), so that the two differ in nothing else.
 # The index is written by tabrake's own refresh, from a stand-in for
 # Composer that prints the names. Two words: "symfony/" (a typed vendor)
@@ -63,8 +63,11 @@ done
 index=$(ls "$XDG_CACHE_HOME"/tabrake/*.names)
 # Measured without refreshes: without the index a Tab would start one.
 export TABRAKE_INDEX_MAX_AGE=off
-hide="mv -f $index $index.away"
-show="mv -f $index.away $index"
+# Both idempotent, as --prepare runs them before every run: the index goes
+# and comes back as a link to the same file, whose pages stay cached.
+ln -f "$index" "$index.kept"
+hide="rm -f $index"
+show="ln -f $index.kept $index"
 without() { $hide; "$tabrake"; $show; }
 
 # The answers must be right before their speed means anything.
@@ -115,9 +118,11 @@ echo "| word | names without the index | names with it | without ms | with ms | 
 echo "|---|---|---|---|---|---|---|---|---|"
 for word in "symfony/" ""; do
   completion_request "composer require $word"
+  label=vendor
+  [ -n "$word" ] || label=all
   count_without=$(without | wc -l)
   count_with=$("$tabrake" | wc -l)
-  read -r f m ratio cpu rounds_list <<<"$(compare_index "index-${word:-all}")"
+  read -r f m ratio cpu rounds_list <<<"$(compare_index "index-$label")"
   target=1.30 verdict=met
   if [ -z "$word" ]; then
     target=none verdict=context
