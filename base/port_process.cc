@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,7 +81,6 @@ bool start_detached(void (*work)(void* context), void* context) {
     detach_descriptors();
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGCHLD, SIG_DFL);
-    ::umask(077);
     work(context);
     // No destructors or stdio flushes: they belong to the caller.
     ::_exit(0);

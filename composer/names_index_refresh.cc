@@ -113,7 +113,11 @@ std::vector<std::string> refresh_environment(
     std::erase_if(entries, [&](const std::string& kept) {
       return variable_name(kept) == name;
     });
-    if (name == "COMPOSER" || name == "COMPOSER_NO_INTERACTION") continue;
+    // The shell function's request is no business of Composer's.
+    if (name == "COMPOSER" || name == "COMPOSER_NO_INTERACTION" ||
+        name.starts_with("COMP_") || name.starts_with("TABRAKE_")) {
+      continue;
+    }
     entries.push_back(entry);
   }
   entries.emplace_back("COMPOSER_NO_INTERACTION=1");

@@ -42,15 +42,15 @@ struct IndexRefresh {
   std::string lock_path;   // held while the refresh runs
   std::string composer;    // an absolute path (composer_on_path)
   std::string manifest;    // refresh_manifest
-  // "NAME=value" entries: the user's environment without COMPOSER, each
-  // name once, with COMPOSER_NO_INTERACTION=1.
+  // "NAME=value" entries (refresh_environment).
   std::vector<std::string> environment;
   int timeout_seconds = kRefreshTimeout;
 };
 
 // Returns the environment a refresh gives Composer: `environment`'s
 // variables, a name given twice with its last value, without COMPOSER
-// (which would name another manifest) and with COMPOSER_NO_INTERACTION=1.
+// (which would name another manifest) or the shell function's request
+// (COMP_*, TABRAKE_*), and with COMPOSER_NO_INTERACTION=1.
 std::vector<std::string> refresh_environment(
     const ComposerEnvironment& environment);
 

@@ -71,6 +71,7 @@ TEST(RefreshEnvironment, DropsComposerAndKeepsTheLastValue) {
   const ComposerEnvironment environment{
       .variables = {"HOME=/h", "COMPOSER=evil.json", "A=1", "A=2",
                     "COMPOSER_HOME=/c", "NOEQUALS", "COMPOSER_NO_INTERACTION=0",
+                    "COMP_LINE=composer require ", "TABRAKE_SHELL=bash",
                     "COMPOSER=x"}};
   EXPECT_EQ(refresh_environment(environment),
             (std::vector<std::string>{"HOME=/h", "A=2", "COMPOSER_HOME=/c",
