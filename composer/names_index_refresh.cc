@@ -55,7 +55,9 @@ Result<void> write_file(const std::string& path, std::string_view text) {
 void run_refresh(void* context) {
   const auto* refresh = static_cast<const IndexRefresh*>(context);
   ::alarm(static_cast<unsigned>(refresh->timeout_seconds) + kAlarmMargin);
-  (void)refresh_names_index(*refresh);
+  // Nobody is there to tell: a failed refresh leaves the old index, and
+  // the lock file's time says when to try again.
+  if (!refresh_names_index(*refresh)) return;
 }
 
 }  // namespace
@@ -91,7 +93,7 @@ std::optional<std::string> composer_on_path(
     const std::size_t colon = rest.find(':');
     const std::string_view folder = rest.substr(0, colon);
     if (folder.starts_with('/')) {
-      const std::string candidate = std::string(folder) + "/composer";
+      std::string candidate = std::string(folder) + "/composer";
       struct stat status{};
       if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
           ::access(candidate.c_str(), X_OK) == 0) {

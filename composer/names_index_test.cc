@@ -63,9 +63,8 @@ TEST(NamesIndex, FindsEveryPrefixInALargeIndex) {
     EXPECT_EQ(found->names.front(), c.first);
     EXPECT_EQ(found->names.back(), c.last);
   }
-  for (std::string_view none : {"v2000", "w", "a", "v0000/p0000",
-                                "v0000/"
-                                "p050"}) {
+  for (std::string_view none :
+       {"v2000", "w", "a", "v0000/p0000", "v0000/p050", "v1999/p050"}) {
     SCOPED_TRACE(none);
     const std::optional<IndexNames> found =
         index_names(path.c_str(), none, 5000);
