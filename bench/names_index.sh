@@ -26,9 +26,9 @@ ln -s "$locks/001/composer.json" "$project/composer.json"
 ln -s "$locks/001/composer.lock" "$project/composer.lock"
 
 # 400,000 names of Packagist's shape, from a fixed seed: some 40,000
-# vendors, 300 of symfony's, and the lock's own; padded with blanks as
-# Composer pads them.
-python3 - "$work/index-names.txt" "$locks/001/composer.lock" <<'PY'
+# vendors, 300 of symfony's, and the lock's own; one a line, and as
+# Composer lists them (show --name-only --format=json).
+python3 - "$work/index-names.txt" "$locks/001/composer.lock" "$work/index-names.json" <<'PY'
 import json, random, sys
 rng = random.Random(7)
 syllables = ["la", "ra", "vel", "sym", "fo", "ny", "mo", "no", "log", "gu",
@@ -42,11 +42,13 @@ names |= {"symfony/" + word() + "-" + word() for _ in range(300)}
 vendors = [word() + rng.choice(["", "-dev", "hq", "io"]) for _ in range(40000)]
 while len(names) < 400000:
     names.add(rng.choice(vendors) + "/" + word() + "-" + word())
-open(sys.argv[1], "w").write("".join(n + "    \n" for n in names))
+open(sys.argv[1], "w").write("".join(n + "\n" for n in names))
+json.dump({"available": [{"name": n} for n in names]}, open(sys.argv[3], "w"),
+          indent=4)
 PY
 cat >"$bin/composer" <<SH
 #!/bin/sh
-exec cat '$work/index-names.txt'
+exec cat '$work/index-names.json'
 SH
 chmod +x "$bin/composer"
 

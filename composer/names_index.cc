@@ -166,15 +166,21 @@ std::optional<IndexNames> index_names(const char* path, std::string_view prefix,
 }
 
 std::vector<std::string> listed_names(std::string_view text) {
-  text = text.substr(0, std::min(text.size(), kLargestIndex));
+  text = text.substr(0, std::min(text.size(), kLongestListing));
+  constexpr std::string_view kMember = "\"name\": \"";
   std::vector<std::string> names;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
     std::string_view line = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
-    // Composer pads each name with blanks to the longest one's width.
-    const std::size_t word_end = line.find_first_of(" \t\r");
-    line = line.substr(0, word_end);
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    if (!line.starts_with(kMember)) continue;
+    line.remove_prefix(kMember.size());
+    // The name ends at its quote; a name with an escape is no package
+    // name, and fails the check below.
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (!line.ends_with('"')) continue;
+    line.remove_suffix(1);
     if (line.empty() || line.size() > kLongestIndexedName ||
         !is_package_name(line)) {
       continue;

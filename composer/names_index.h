@@ -54,10 +54,15 @@ struct IndexNames {
 std::optional<IndexNames> index_names(const char* path, std::string_view prefix,
                                       std::size_t most);
 
-// Returns the package names of Composer's `show --name-only` output
-// `text`: each line's first word, in lower case, where is_package_name
-// accepts it and it is at most kLongestIndexedName bytes long; sorted as
-// bytes, each once. Stops after kLargestIndex bytes.
+// The most bytes of Composer's listing a refresh reads: some 70 a name.
+inline constexpr std::size_t kLongestListing = std::size_t{128} << 20;
+
+// Returns the package names of Composer's `show --name-only
+// --format=json` output `text`: the string of each line that holds a
+// "name" member alone (`"name": "vendor/name"`, as Composer prints one a
+// line), in lower case, where is_package_name accepts it and it is at most
+// kLongestIndexedName bytes long; sorted as bytes, each once. Reads at
+// most kLongestListing bytes.
 std::vector<std::string> listed_names(std::string_view text);
 
 // Writes the index of `names` (sorted, lower case, each once, as

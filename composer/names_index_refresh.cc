@@ -180,6 +180,7 @@ Result<void> refresh_names_index(const IndexRefresh& refresh) {
                                 "show",
                                 "--available",
                                 "--name-only",
+                                "--format=json",
                                 "--no-plugins",
                                 "--no-scripts",
                                 "--no-interaction",
@@ -196,7 +197,7 @@ Result<void> refresh_names_index(const IndexRefresh& refresh) {
                                 .argv = argv,
                                 .envp = envp.data(),
                                 .directory = folder.c_str(),
-                                .most_output = kLargestIndex,
+                                .most_output = kLongestListing,
                                 .timeout_seconds = refresh.timeout_seconds});
   }
   std::error_code ignored;

@@ -64,8 +64,9 @@ void start_index_refresh(const IndexRefresh& refresh, std::int64_t retry_after);
 // The refresh itself, as the detached process runs it: takes the lock
 // (fails where another process holds it: a dead one holds none), writes
 // `refresh.manifest` alone in a new folder, runs `refresh.composer show
-// --available --name-only` there without plugins, scripts or questions,
-// bounded by the timeout and kLargestIndex bytes of output, and writes the
+// --available --name-only --format=json` there without plugins, scripts
+// or questions, bounded by the timeout and kLongestListing bytes of
+// output, and writes the
 // names it lists as the index. Fails where Composer fails; the old index
 // then stays.
 Result<void> refresh_names_index(const IndexRefresh& refresh);

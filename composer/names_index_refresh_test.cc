@@ -107,14 +107,18 @@ TEST_F(RefreshTest, RunsComposerInAnEmptyFolderAndWritesTheIndex) {
   stand_in(
       "{ pwd; printf '%s\\n' \"$@\"; ls -A; cat composer.json; } "
       "> \"$NOTE/ran\"\n"
-      "printf 'Acme/Widget   \\nsymfony/mailer\\nWarning: x\\n'\n"
+      "printf '{\\n \"available\": [\\n  {\\n   \"name\": \"Acme/Widget\"\\n  "
+      "},\\n"
+      "  {\"name\": \"symfony/mailer\"}, {\\n   \"name\": "
+      "\"symfony/mailer\"\\n  }\\n ]\\n}\\n'\n"
       "echo noise >&2\n");
   ASSERT_TRUE(refresh_names_index(refresh_));
   const std::string ran = read_file(dir_.path() + "/ran");
   const std::string folder = ran.substr(0, ran.find('\n'));
   EXPECT_TRUE(folder.starts_with(folder_ + "/refresh.")) << ran;
   EXPECT_EQ(ran.substr(folder.size() + 1),
-            "show\n--available\n--name-only\n--no-plugins\n--no-scripts\n"
+            "show\n--available\n--name-only\n--format=json\n--no-plugins\n"
+            "--no-scripts\n"
             "--no-interaction\n--no-ansi\n--working-dir\n" +
                 folder + "\ncomposer.json\n{\"repositories\":[]}\n");
   EXPECT_FALSE(std::filesystem::exists(folder)) << "the folder is removed";
@@ -129,9 +133,10 @@ TEST_F(RefreshTest, FailureKeepsTheOldIndex) {
     std::string_view what, body;
   };
   const Case kCases[] = {
-      {"exit status", "echo a/b; exit 1\n"},
-      {"timeout", "echo a/b; exec sleep 30\n"},
-      {"a child that keeps the output open", "echo a/b; sleep 30 &\n"},
+      {"exit status", "echo '\"name\": \"a/b\"'; exit 1\n"},
+      {"timeout", "echo '\"name\": \"a/b\"'; exec sleep 30\n"},
+      {"a child that keeps the output open",
+       "echo '\"name\": \"a/b\"'; sleep 30 &\n"},
   };
   refresh_.timeout_seconds = 1;
   for (const Case& c : kCases) {
@@ -146,7 +151,7 @@ TEST_F(RefreshTest, FailureKeepsTheOldIndex) {
 }
 
 TEST_F(RefreshTest, OneRefreshAtATime) {
-  stand_in("echo a/b\n");
+  stand_in("echo '\"name\": \"a/b\"'\n");
   // A process holding the lock, as a running refresh does; fcntl locks
   // belong to processes, so it has to be another one.
   int ready[2];

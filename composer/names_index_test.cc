@@ -164,16 +164,28 @@ TEST(NamesIndex, CraftedLinesAreNeverOffered) {
 }
 
 TEST(NamesIndex, ListedNamesFromComposerOutput) {
+  // Composer's pretty print, and lines that only look like it.
   const std::string_view output =
-      "Acme/Widget         \n"
-      "symfony/mailer      \n"
-      "symfony/mailer\n"
-      "Warning: not a name\n"
-      "\n"
-      "bad name/x\n"
-      "a/b\r\n"
-      "vendor/$(rm)\n"
-      "last/one";
+      "{\n"
+      "    \"available\": [\n"
+      "        {\n"
+      "            \"name\": \"Acme/Widget\"\n"
+      "        },\n"
+      "        {\n"
+      "            \"name\": \"symfony/mailer\"\n"
+      "        },\n"
+      "\t\"name\": \"symfony/mailer\"\r\n"
+      "\"name\": \"a/b\"\n"
+      "\"name\": \"a\\/c\"\n"
+      "\"name\": \"bad name/x\"\n"
+      "\"name\": \"vendor/$(rm)\"\n"
+      "\"name\": \"no/end\n"
+      "\"name\": \"x/y\", \"z\": \"w\"\n"
+      "Warning: \"name\": \"not/this\"\n"
+      "\"description\": \"d/e\"\n"
+      "    ]\n"
+      "}\n"
+      "\"name\": \"last/one\"";
   EXPECT_EQ(listed_names(output),
             (Names{"a/b", "acme/widget", "last/one", "symfony/mailer"}));
 }

@@ -145,4 +145,7 @@ if(Python3_Interpreter_FOUND)
       --corpus ${PROJECT_SOURCE_DIR}/../shared/realworld-lock)
   set_tests_properties(ComposerOwnNames PROPERTIES TIMEOUT 900
                        SKIP_RETURN_CODE 77)
+else()
+  message(STATUS "no python3: the Python tests (among them the names "
+                 "index's, NamesIndexRefresh) are not registered")
 endif()
