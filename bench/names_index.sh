@@ -125,13 +125,13 @@ for word in "symfony/" ""; do
   count_without=$(without | wc -l)
   count_with=$("$tabrake" | wc -l)
   read -r f m ratio cpu rounds_list <<<"$(compare_index "index-$label")"
-  target=1.30 verdict=met
+  goal="<= 1.30x met"
   if [ -z "$word" ]; then
-    target=none verdict=context
-  elif ! python3 -c "import sys; sys.exit(0 if $ratio <= $target else 1)"; then
-    verdict=MISSED
+    goal="none (context)"
+  elif ! python3 -c "import sys; sys.exit(0 if $ratio <= 1.30 else 1)"; then
+    goal="<= 1.30x MISSED"
   fi
-  echo "| \"$word\" | $count_without | $count_with | $f | $m | ${ratio}x | <= ${target}x $verdict | ${cpu}x | $rounds_list |"
+  echo "| \"$word\" | $count_without | $count_with | $f | $m | ${ratio}x | $goal | ${cpu}x | $rounds_list |"
 done
 
 echo
