@@ -36,7 +36,8 @@ DoubleRead read_double(const char* first, const char* last);
 
 // Runs `work(context)` in a process of its own, detached from this one:
 // a new session without a terminal, standard streams on /dev/null, no
-// other descriptor inherited, so that neither the caller nor the shell
+// other descriptor inherited, "/" as its working directory (paths that
+// `work` uses are absolute), so that neither the caller nor the shell
 // that started it ever waits for it or reports it as a job. The caller
 // goes on as soon as the process exists; the process ends when `work`
 // returns. Returns false where no process could be made. Call it only

@@ -79,6 +79,8 @@ bool start_detached(void (*work)(void* context), void* context) {
     const pid_t grandchild = ::fork();
     if (grandchild != 0) ::_exit(grandchild < 0 ? 1 : 0);
     detach_descriptors();
+    // Keeps no folder of the caller's busy (an unmount, a removal).
+    if (::chdir("/") != 0) ::_exit(1);
     ::signal(SIGPIPE, SIG_IGN);
     ::signal(SIGCHLD, SIG_DFL);
     work(context);
