@@ -6,6 +6,9 @@
 #define TABRAKE_BASE_PORT_H_
 
 #include <cstddef>
+#include <string>
+
+#include "base/error.h"
 
 namespace tabrake::port {
 
@@ -30,6 +33,36 @@ struct DoubleRead {
   bool out_of_range = false;
 };
 DoubleRead read_double(const char* first, const char* last);
+
+// Runs `work(context)` in a process of its own, detached from this one:
+// a new session without a terminal, standard streams on /dev/null, no
+// other descriptor inherited, "/" as its working directory (paths that
+// `work` uses are absolute), so that neither the caller nor the shell
+// that started it ever waits for it or reports it as a job. The caller
+// goes on as soon as the process exists; the process ends when `work`
+// returns. Returns false where no process could be made. Call it only
+// while this process has a single thread.
+bool start_detached(void (*work)(void* context), void* context);
+
+// A program for run_program: `path` is run with the arguments `argv` and
+// the environment `envp` (both ended by a null pointer) in the folder
+// `directory`, its standard input and error on /dev/null.
+struct ProgramRun {
+  const char* path = nullptr;
+  const char* const* argv = nullptr;
+  const char* const* envp = nullptr;
+  const char* directory = nullptr;
+  // The most bytes of standard output kept; more ends the run.
+  std::size_t most_output = 0;
+  // Seconds the program may take; then it and what it started are killed.
+  int timeout_seconds = 0;
+};
+
+// Runs `run` in a process group of its own and returns what it wrote on
+// standard output. Fails where it cannot be started, writes more than
+// `most_output` bytes, outlasts its timeout (it is killed then) or ends
+// other than with exit status 0.
+Result<std::string> run_program(const ProgramRun& run);
 
 }  // namespace tabrake::port
 

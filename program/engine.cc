@@ -21,6 +21,7 @@
 #include "command_line/shell_words.h"
 #include "composer/exec_binaries.h"
 #include "composer/json_document.h"
+#include "composer/names_index_project.h"
 #include "composer/package_folders.h"
 #include "composer/package_names.h"
 #include "composer/project.h"
@@ -231,6 +232,20 @@ Result<std::vector<std::string>> gather_packages(NameKind kind, Shell shell,
     }
   }
   return names;
+}
+
+// Adds to `names` those of the index of the project's repositories that
+// begin with `typed`, which the index holds in lower case. False where no
+// index exists yet.
+bool add_indexed_names(Project& project, std::string_view typed,
+                       std::vector<std::string>& names) {
+  std::string prefix(typed);
+  lower_ascii(prefix);
+  std::optional<std::vector<std::string>> indexed =
+      indexed_package_names(project, prefix, kMostCandidates);
+  if (!indexed) return false;
+  append(names, std::move(*indexed));
+  return true;
 }
 
 std::vector<std::string> copies(std::span<const std::string_view> values) {
@@ -510,13 +525,20 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
     return answer;
   }
 
+  const NameInWord in_word = name_in_word(command->cursor, line);
   Result<std::vector<std::string>> names =
       gather_names(set.kind, request.shell, line, in_project->project);
   if (!names) return std::unexpected(std::move(names.error()));
+  // Where the repositories' index exists it knows what Composer's own
+  // would find: its answer is final.
+  const bool indexed =
+      set.kind == NameKind::kNewPackages &&
+      add_indexed_names(in_project->project, in_word.typed, *names);
   filter_names(set, line, in_project->project, *names);
-  const NameInWord in_word = name_in_word(command->cursor, line);
   bound_names(in_word.typed, *names);
-  if (!offers_names(set.kind, in_word.typed, *names)) return answer;
+  if (!indexed && !offers_names(set.kind, in_word.typed, *names)) {
+    return answer;
+  }
 
   answer.status = EngineStatus::kCandidates;
   answer.lines =

@@ -137,6 +137,18 @@ constexpr std::string_view kLock = R"({
   "packages-dev": [{"name": "phpunit/phpunit"}, {"name": "sebastian/diff"}],
   "platform": {"php": ">=8.1"}
 })";
+// A names index: sorted, lower case, with lines no package name makes, and
+// names the manifest requires.
+constexpr std::string_view kIndex =
+    "tabrake package names 1\n"
+    "Acme/Up\n"
+    "acme/jet\n"
+    "acme/rocket\n"
+    "evil/$(touch x)\n"
+    "monolog/handler\n"
+    "monolog/monolog\n"
+    "psr/log-extra\n"
+    "zeta/a\n";
 constexpr std::string_view kUnnamedManifest =
     R"({"require": {"acme/rocket": "^1"}})";
 // Composer 2's installed.json and Composer 1's.
@@ -292,6 +304,57 @@ TEST_F(EngineTest, Answers) {
        .line = "composer update zz",
        .want = "candidates:",
        .shell = Shell::kBash},
+
+      // The names index of the repositories (packagist.org's key, as these
+      // manifests name no repository), in HOME's cache folder.
+      {.what = "require with an index: its names with the lock's, less the "
+               "requirements",
+       .files = {{"composer.json", kManifest},
+                 {"composer.lock", kLock},
+                 {"home/.cache/tabrake/8c311273123366df.names", kIndex}},
+       .line = "composer require ",
+       .want = "candidates: acme/jet monolog/handler psr/log psr/log-extra "
+               "sebastian/diff zeta/a"},
+      {.what = "bash: one name of the index that fits is final",
+       .files = {{"composer.json", kManifest},
+                 {"home/.cache/tabrake/8c311273123366df.names", kIndex}},
+       .line = "composer require zeta/",
+       .want = "candidates: zeta/a",
+       .shell = Shell::kBash},
+      {.what = "bash: with an index, nothing fitting is final too",
+       .files = {{"composer.json", kManifest},
+                 {"home/.cache/tabrake/8c311273123366df.names", kIndex}},
+       .line = "composer require zz",
+       .want = "candidates:",
+       .shell = Shell::kBash},
+      {.what = "the index is searched in lower case, for zsh's matchers",
+       .files = {{"composer.json", kManifest},
+                 {"home/.cache/tabrake/8c311273123366df.names", kIndex}},
+       .line = "composer require PSR/",
+       .want = "candidates: psr/log-extra"},
+      {.what = "init --require takes the index too, read with refreshes off",
+       .files = {{"home/.cache/tabrake/8c311273123366df.names", kIndex}},
+       .line = "composer init --require=psr/",
+       .want = "candidates: psr/log-extra",
+       .env = {"TABRAKE_INDEX_MAX_AGE=off"}},
+      {.what = "XDG_CACHE_HOME's folder before HOME's",
+       .files = {{"composer.json", kManifest},
+                 {"xdg/tabrake/8c311273123366df.names", kIndex}},
+       .line = "composer require zeta/",
+       .want = "candidates: zeta/a",
+       .env = {"XDG_CACHE_HOME={T}/xdg"}},
+      {.what = "the index of other repositories is not this project's",
+       .files = {{"composer.json", R"({"require": {},
+          "repositories": [{"type": "composer", "url": "https://r.example"}]})"},
+                 {"home/.cache/tabrake/8c311273123366df.names", kIndex}},
+       .line = "composer require zeta/",
+       .want = "not mine",
+       .shell = Shell::kBash},
+      {.what = "update never reads the index",
+       .files = {{"composer.json", kUnnamedManifest},
+                 {"home/.cache/tabrake/8c311273123366df.names", kIndex}},
+       .line = "composer update ",
+       .want = "candidates: acme/rocket"},
 
       // Values Composer fixes, config's keys and values, exec's binaries.
       {.what = "an option's values as Composer suggests them",

@@ -14,6 +14,9 @@ constexpr std::string_view kClearAndMark =
     "\x05\x15"
     "composer listed\r";
 constexpr std::string_view kMark = "ARGS:listed:END";
+// No names index is refreshed under a test: a refresh would ask the
+// network for Packagist's names and change later answers.
+constexpr const char* kNoIndexRefresh = "TABRAKE_INDEX_MAX_AGE=off";
 
 }  // namespace
 
@@ -44,7 +47,7 @@ ProcessResult run(const std::string& program,
   const char* path = getenv("PATH");
   options.env = {
       "PATH=" + std::string(path != nullptr ? path : "/usr/bin:/bin"),
-      "LC_ALL=C"};
+      "LC_ALL=C", kNoIndexRefresh};
   options.env.insert(options.env.end(), env.begin(), env.end());
   options.cwd = cwd;
   return run_process(program, options);
@@ -96,7 +99,7 @@ void ShellSessionTest::SetUp() {
 std::vector<std::string> ShellSessionTest::environment(
     std::string_view term, const std::string& bin_dir) const {
   return {"PATH=" + bin_dir + ":/usr/local/bin:/usr/bin:/bin", "HOME=" + home_,
-          "TERM=" + std::string(term), "LANG=C.UTF-8"};
+          "TERM=" + std::string(term), "LANG=C.UTF-8", kNoIndexRefresh};
 }
 
 std::unique_ptr<PtySession> ShellSessionTest::start(

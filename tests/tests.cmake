@@ -128,6 +128,14 @@ if(Python3_Interpreter_FOUND)
                          SKIP_RETURN_CODE 77)
   endif()
 
+  # The names index against the machine's Composer and a repository the
+  # test serves on 127.0.0.1 (skipped without Composer).
+  add_test(NAME NamesIndexRefresh
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/names_index_test.py
+      --tabrake $<TARGET_FILE:tabrake>)
+  set_tests_properties(NamesIndexRefresh PROPERTIES TIMEOUT 900
+                       SKIP_RETURN_CODE 77)
+
   # The built program's names on real projects with their locks against
   # what Composer's own completion offered there (composer-own.json in the
   # optional lock corpus; skipped when absent).
@@ -137,4 +145,7 @@ if(Python3_Interpreter_FOUND)
       --corpus ${PROJECT_SOURCE_DIR}/../shared/realworld-lock)
   set_tests_properties(ComposerOwnNames PROPERTIES TIMEOUT 900
                        SKIP_RETURN_CODE 77)
+else()
+  message(STATUS "no python3: the Python tests (among them the names "
+                 "index's, NamesIndexRefresh) are not registered")
 endif()
