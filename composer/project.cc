@@ -1,9 +1,11 @@
 #include "composer/project.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/read_file.h"
 #include "base/readable_text.h"
+#include "base/strings.h"
 #include "composer/locked_names.h"
 #include "composer/parent_project.h"
 
@@ -82,6 +84,41 @@ std::vector<std::string> Project::installed() {
   Result<std::vector<std::string>> names =
       read_installed_names_file(installed_json_path(*vendor).c_str());
   return names ? std::move(*names) : std::vector<std::string>();
+}
+
+std::vector<std::string> Project::installed_with_details() {
+  Result<std::vector<LockedPackage>> packages =
+      read_locked_packages_file(files_.lock.c_str());
+  if (!packages) {
+    const std::optional<std::string>& vendor = vendor_directory();
+    if (!vendor) return {};
+    packages =
+        read_installed_packages_file(installed_json_path(*vendor).c_str());
+    if (!packages) return {};
+  }
+  std::vector<std::string> names;
+  names.reserve(packages->size());
+  for (LockedPackage& package : *packages) {
+    names.push_back(package.name);
+    lower_ascii(package.name);
+  }
+  // The last of a repeated name counts, as in Composer's repository.
+  std::stable_sort(packages->begin(), packages->end(),
+                   [](const LockedPackage& a, const LockedPackage& b) {
+                     return a.name < b.name;
+                   });
+  details_ = std::move(*packages);
+  return names;
+}
+
+const LockedPackage* Project::installed_package(std::string_view name) const {
+  auto found =
+      std::upper_bound(details_.begin(), details_.end(), name,
+                       [](std::string_view key, const LockedPackage& package) {
+                         return key < package.name;
+                       });
+  if (found == details_.begin() || (found - 1)->name != name) return nullptr;
+  return &*(found - 1);
 }
 
 std::optional<std::string> Project::root_name() {
