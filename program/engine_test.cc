@@ -1001,5 +1001,40 @@ TEST_F(EngineTest, PackageAndScriptDescriptions) {
   }
 }
 
+// A line where PHP runs composer.phar is Composer's, in every shell; any
+// other line of PHP's is not.
+TEST_F(EngineTest, PhpRunningComposerPhar) {
+  const std::vector<File> files = {{"composer.json", kManifest},
+                                   {"composer.lock", kLock}};
+  const Case kCases[] = {
+      {.what = "php composer.phar",
+       .files = files,
+       .line = "php composer.phar update ",
+       .want = kUpdateNames},
+      {.what = "php with options, a path, bash's quoting",
+       .files = files,
+       .line = "php -d memory_limit=-1 ./composer.phar update seb",
+       .want = "candidates: sebastian/diff",
+       .shell = Shell::kBash},
+      {.what = "a command word",
+       .files = files,
+       .line = "php composer.phar upd",
+       .want = "candidates: update",
+       .shell = Shell::kBash},
+      {.what = "the script word is PHP's",
+       .files = files,
+       .line = "php compo",
+       .want = "not mine"},
+      {.what = "another script",
+       .files = files,
+       .line = "php artisan update ",
+       .want = "not mine"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run_case(c, dir_.path() + "/php"), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace tabrake
