@@ -24,6 +24,11 @@ inline constexpr std::size_t kDisplayCharacters = 80;
 std::string display_text(std::string_view text,
                          std::size_t most = kDisplayCharacters);
 
+// display_text of `first` and `second` with a blank between them, read
+// once: a megabyte of either is never copied.
+std::string display_text(std::string_view first, std::string_view second,
+                         std::size_t most = kDisplayCharacters);
+
 }  // namespace tabrake
 
 #endif  // TABRAKE_BASE_DISPLAY_TEXT_H_

@@ -6,10 +6,7 @@
 namespace tabrake {
 
 std::string package_description(const LockedPackage& package) {
-  // Each part is made short first, so that a crafted megabyte of either
-  // is never copied whole.
-  return display_text(display_text(package.version) + ' ' +
-                      display_text(package.description));
+  return display_text(package.version, package.description);
 }
 
 std::string script_description(std::string_view script,

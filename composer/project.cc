@@ -102,23 +102,19 @@ std::vector<std::string> Project::installed_with_details() {
     names.push_back(package.name);
     lower_ascii(package.name);
   }
-  // The last of a repeated name counts, as in Composer's repository.
-  std::stable_sort(packages->begin(), packages->end(),
-                   [](const LockedPackage& a, const LockedPackage& b) {
-                     return a.name < b.name;
-                   });
   details_ = std::move(*packages);
+  // A repeated name: its last counts, as in Composer's repository.
+  by_name_.clear();
+  by_name_.reserve(details_.size());
+  for (const LockedPackage& package : details_) {
+    by_name_.insert_or_assign(package.name, &package);
+  }
   return names;
 }
 
 const LockedPackage* Project::installed_package(std::string_view name) const {
-  auto found =
-      std::upper_bound(details_.begin(), details_.end(), name,
-                       [](std::string_view key, const LockedPackage& package) {
-                         return key < package.name;
-                       });
-  if (found == details_.begin() || (found - 1)->name != name) return nullptr;
-  return &*(found - 1);
+  const auto found = by_name_.find(name);
+  return found == by_name_.end() ? nullptr : found->second;
 }
 
 std::optional<std::string> Project::root_name() {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
@@ -119,8 +120,10 @@ class Project {
   std::optional<Result<ManifestFacts>> manifest_;
   std::optional<std::optional<std::string>> vendor_;
   std::optional<std::optional<std::string>> cache_;
-  // installed_with_details' packages, by lower-case name.
+  // installed_with_details' packages, names in lower case, in text order,
+  // and by name.
   std::vector<LockedPackage> details_;
+  std::unordered_map<std::string_view, const LockedPackage*> by_name_;
 };
 
 }  // namespace tabrake
