@@ -224,16 +224,15 @@ TEST_F(FishCompletionTest, DescriptionsInTheMenu) {
   auto fish = start_completing(kShellDir);
   ASSERT_NE(fish, nullptr);
   const std::size_t from = fish->output().size();
-  expect_keystrokes(
-      *fish,
-      {{"composer -d ../described update \t",
-        "",
-        {"acme/plain", "(v1.2.3", "Plain", "one)", "acme/crafted", "(2.0",
-         "]0;PWNED", "tab", "here", "next)"}},
-       {"composer -d ../described run-script \t",
-        "",
-        {"fmt", "(Formats", "the", "code)", "lint", "(Runs"}}},
-      "fish-test>");
+  expect_keystrokes(*fish,
+                    {{"composer -d ../described update \t",
+                      "",
+                      {"acme/plain", "(v1.2.3", "Plain", "one)", "acme/crafted",
+                       "(2.0", "]0;PWNED", "tab", "here", "next)"}},
+                     {"composer -d ../described run-script \t",
+                      "",
+                      {"fmt", "(Formats", "the", "code)", "lint", "(Runs"}}},
+                    "fish-test>");
   const std::string raw = fish->output().substr(from);
   EXPECT_EQ(raw.find("\x1b]0;PWNED"), std::string::npos);
   EXPECT_NE(raw.find("PWNED"), std::string::npos);
@@ -250,10 +249,11 @@ TEST_F(FishCompletionTest, ComposerPharWithAPathAndPhp) {
   ASSERT_EQ(chmod((project_ + "/composer.phar").c_str(), 0755), 0);
   write_file(project_ + "/artisan", "<?php\n");
   auto fish = start_completing(
-      kShellDir, "function php\n"
-                 "  printf 'ARGS:%s:END\\n' (string join '|' -- $argv)\n"
-                 "end\n"
-                 "source " TABRAKE_SOURCE_DIR "/shells/fish/conf.d/tabrake.fish\n");
+      kShellDir,
+      "function php\n"
+      "  printf 'ARGS:%s:END\\n' (string join '|' -- $argv)\n"
+      "end\n"
+      "source " TABRAKE_SOURCE_DIR "/shells/fish/conf.d/tabrake.fish\n");
   ASSERT_NE(fish, nullptr);
   expect_keystrokes(
       *fish,
