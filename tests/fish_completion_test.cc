@@ -189,14 +189,20 @@ TEST_F(FishCompletionTest, InstalledWhereFishFindsIt) {
   if (std::string reason = skip_reason(); !reason.empty())
     GTEST_SKIP() << reason;
   std::string destdir = install("/usr");
-  auto fish =
-      start_completing("'" + destdir + "/usr/share/fish/vendor_completions.d'");
+  // fish reads vendor_conf.d at start-up: here, by hand.
+  write_file(project_ + "/composer.phar",
+             "#!/bin/sh\nIFS='|'; printf 'ARGS:%s:END\\n' \"$*\"\n");
+  ASSERT_EQ(chmod((project_ + "/composer.phar").c_str(), 0755), 0);
+  auto fish = start_completing(
+      "'" + destdir + "/usr/share/fish/vendor_completions.d'",
+      "source '" + destdir + "/usr/share/fish/vendor_conf.d/tabrake.fish'\n");
   ASSERT_NE(fish, nullptr);
   expect_keystrokes(*fish,
                     {{"composer --working-dir=../app remove \t",
                       "",
                       {"laravel/framework", "pestphp/pest", "php"}},
-                     {"composer.phar update --no-d\t", "update|--no-dev"}},
+                     {"composer.phar update --no-d\t", "update|--no-dev"},
+                     {"./composer.phar update --no-d\t", "update|--no-dev"}},
                     "fish-test>");
 }
 
