@@ -75,11 +75,44 @@ struct Entry {
   bool hidden;
 };
 
-bool is_composer_program(std::string_view word) {
+std::string_view base_name(std::string_view word) {
   const std::size_t slash = word.rfind('/');
-  const std::string_view base =
-      slash == std::string_view::npos ? word : word.substr(slash + 1);
+  return slash == std::string_view::npos ? word : word.substr(slash + 1);
+}
+
+bool is_composer_program(std::string_view word) {
+  const std::string_view base = base_name(word);
   return base == "composer" || base == "composer.phar";
+}
+
+// PHP's command-line program in any folder: php, or php with a version
+// (php8.3, php83), as distributions name it.
+bool is_php_program(std::string_view word) {
+  std::string_view base = base_name(word);
+  if (!base.starts_with("php")) return false;
+  base.remove_prefix(3);
+  return std::all_of(base.begin(), base.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
+}
+
+// The index of the last word of the program that runs Composer, from the
+// word `first` on: composer or composer.phar, or PHP with its options
+// (-d and -c alone take the next word as their value) and then a script
+// named composer.phar. Nothing for any other program, or where the word
+// under the cursor, `cursor`, is one of the program's.
+std::optional<std::size_t> composer_program_last(
+    const std::vector<ShellWord>& words, std::size_t first,
+    std::size_t cursor) {
+  if (is_composer_program(words[first].value)) return first;
+  if (!is_php_program(words[first].value)) return std::nullopt;
+  std::size_t k = first + 1;
+  while (k < cursor && words[k].value.starts_with('-')) {
+    k += words[k].value == "-d" || words[k].value == "-c" ? 2 : 1;
+  }
+  if (k >= cursor || base_name(words[k].value) != "composer.phar") {
+    return std::nullopt;
+  }
+  return k;
 }
 
 // NAME=value, which bash reads as an assignment before the command.
@@ -243,9 +276,10 @@ class LineParser {
              std::span<const std::string> script_names)
       : line_(line), home_(home), script_names_(script_names) {}
 
-  // Reads the words from `first` (the command's first after the program)
-  // into result_, and returns it.
-  ComposerLine parse(std::size_t first);
+  // Reads the words into result_, and returns it: the NAME=value words
+  // before `first`, the program's from `first` to `last`, Composer's
+  // after `last`.
+  ComposerLine parse(std::size_t first, std::size_t last);
 
  private:
   // Reads the word `k` as the value of the option pending_; false when it
@@ -406,13 +440,13 @@ void LineParser::read_command_word(std::string_view token) {
   }
 }
 
-ComposerLine LineParser::parse(std::size_t first) {
+ComposerLine LineParser::parse(std::size_t first, std::size_t last) {
   const std::vector<ShellWord>& words = line_.words;
   for (std::size_t k = 0; k < first; ++k) {
     result_.assignments.push_back(words[k].value);
   }
   bool options_done = false;  // after "--"
-  for (std::size_t k = first + 1; k < words.size(); ++k) {
+  for (std::size_t k = last + 1; k < words.size(); ++k) {
     const bool at_cursor = k == line_.cursor.index;
     const std::string_view token =
         at_cursor ? std::string_view(line_.cursor.value) : words[k].value;
@@ -476,11 +510,13 @@ std::optional<ComposerLine> parse_composer_line(
     ++first;
   }
   if (first >= words.size() || first == line.cursor.index ||
-      line.cursor.index >= words.size() ||
-      !is_composer_program(words[first].value)) {
+      line.cursor.index >= words.size()) {
     return std::nullopt;
   }
-  return LineParser(line, home, script_names).parse(first);
+  const std::optional<std::size_t> last =
+      composer_program_last(words, first, line.cursor.index);
+  if (!last) return std::nullopt;
+  return LineParser(line, home, script_names).parse(first, *last);
 }
 
 }  // namespace tabrake

@@ -83,10 +83,13 @@ ComposerLine resolve_command(std::string_view name,
                              std::span<const std::string> script_names);
 
 // Returns what `line` asks of Composer, or nothing when its command is not
-// Composer (word 0 not "composer" or "composer.phar" in any directory,
-// after any NAME=value words), the cursor is on word 0, or the cursor is
-// not in a word. `home` replaces a leading "~" of the working directory;
-// `script_names` are the scripts of the project's composer.json.
+// Composer, the cursor is on the program's words, or the cursor is not in
+// a word. Composer's program, after any NAME=value words, is "composer"
+// or "composer.phar" in any directory, or "php" (or "php8.3", ...) in any
+// directory with PHP's options and then the script "composer.phar" in any
+// directory: `php -d memory_limit=-1 ./composer.phar update`. `home` replaces a
+// leading "~" of the working directory; `script_names` are the scripts of the
+// project's composer.json.
 std::optional<ComposerLine> parse_composer_line(
     const ShellCommand& line, std::string_view home,
     std::span<const std::string> script_names);

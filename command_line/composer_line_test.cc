@@ -129,6 +129,17 @@ const LineCase kLineCases[] = {
      CursorRole::kArgument, "", 1, {"x"}},
     {"COMPOSER=x.json composer show ", CommandState::kKnown, "show",
      CursorRole::kArgument, "", 0, {}},
+    // PHP running composer.phar: its options and the script are the
+    // program's words, not Composer's.
+    {"php composer.phar ", CommandState::kNone, "", CursorRole::kCommandName,
+     "", 0, {}},
+    {"php ./composer.phar update -", CommandState::kKnown, "update",
+     CursorRole::kOptionName, "", 0, {}},
+    {"COMPOSER=x.json /usr/bin/php8.3 -n -d memory_limit=-1 -dx=1 -c php.ini "
+     "bin/composer.phar upd a ", CommandState::kKnown, "update",
+     CursorRole::kArgument, "", 1, {"a"}},
+    {"php composer.phar -d ", CommandState::kNone, "",
+     CursorRole::kOptionValue, "working-dir", 0, {}},
 };
 // clang-format on
 
@@ -202,8 +213,10 @@ TEST(ParseComposerLine, WorkingDirectoryAndGlobal) {
 
 TEST(ParseComposerLine, NotComposer) {
   for (std::string_view text :
-       {"", "composer", "compose update ", "php composer.phar ",
-        "composer show 2>", "composer show # x", "x=1 composer"}) {
+       {"", "composer", "compose update ", "composer show 2>",
+        "composer show # x", "x=1 composer", "php ", "php composer.phar",
+        "php other.php update ", "php -d composer.phar ", "phpx composer.phar ",
+        "php -r x composer.phar update ", "php composer.phar.bak update "}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(parse(text).has_value());
   }

@@ -96,6 +96,8 @@ struct RecordReader : WalkHandler<kDecoded> {
       kept_text = &record.scripts_text;
     } else if (name.bytes == "config") {
       kept_text = &record.config_text;
+    } else if (name.bytes == "scripts-descriptions") {
+      kept_text = &record.scripts_descriptions_text;
     }
     return true;
   }
@@ -178,8 +180,8 @@ void append_position(std::string& message, std::string_view text,
 
 Result<ComposerModules> decode_manifest(std::string text) {
   const std::size_t size = text.size();
-  ComposerModules record{JsonValue(), JsonValue(), StringArena(std::move(text)),
-                         {},          {},          {}};
+  ComposerModules record{
+      JsonValue(), JsonValue(), StringArena(std::move(text)), {}, {}, {}, {}};
   // Only strings with escapes are copied, and each is shorter than the
   // text it was read from.
   record.strings.expect_at_most(size);

@@ -19,13 +19,14 @@ struct ComposerModules {
   JsonValue require;      // the "require" member (array form: 1st element)
   JsonValue require_dev;  // the "require-dev" member (array form: 2nd)
   StringArena strings;
-  // The values of the last top-level "name", "scripts" and "config"
-  // members of the object form, as they stand in the text (from their
-  // first byte to their last), checked as skipped values are; empty when
-  // there is none. They borrow from `strings`.
+  // The values of the last top-level "name", "scripts", "config" and
+  // "scripts-descriptions" members of the object form, as they stand in
+  // the text (from their first byte to their last), checked as skipped
+  // values are; empty when there is none. They borrow from `strings`.
   std::string_view name_text;
   std::string_view scripts_text;
   std::string_view config_text;
+  std::string_view scripts_descriptions_text;
 };
 
 // Decodes the whole manifest text, byte-order mark and all: a top-level

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "base/messages.h"
@@ -26,24 +27,59 @@ namespace {
 
 using namespace decoding;
 
+// The package members that a reading keeps: "name" and "package" for
+// names alone, then "version" and "description" for LockedPackage.
+constexpr std::string_view kFieldNames[] = {"name", "package", "version",
+                                            "description"};
+
+template <typename Entry>
+constexpr int kFields = std::is_same_v<Entry, LockedPackage> ? 4 : 2;
+
+// Which kept member `key` names, or -1 for none.
+template <typename Entry>
+int field_of(std::string_view key) {
+  for (int field = 0; field < kFields<Entry>; ++field) {
+    if (key == kFieldNames[field]) return field;
+  }
+  return -1;
+}
+
+// The entry of a package whose kept members are `found` (strings or
+// views, each present or not); nothing for a package without a name.
+template <typename Entry, typename Found>
+void add_entry(std::vector<Entry>& to, Found (&found)[kFields<Entry>]) {
+  // An element without a "name" string may give its "package" string.
+  const int named = found[0] ? 0 : found[1] ? 1 : -1;
+  if (named < 0) return;
+  if constexpr (std::is_same_v<Entry, LockedPackage>) {
+    LockedPackage& package = to.emplace_back();
+    package.name = std::string(*found[named]);
+    if (found[2]) package.version = std::string(*found[2]);
+    if (found[3]) package.description = std::string(*found[3]);
+  } else {
+    to.emplace_back(std::move(*found[named]));
+  }
+}
+
 // The names of the package lists, as a handler of the walk of the whole
 // text: the top-level object's members named in `lists`, or a top-level
 // array, are lists; their elements that are objects are packages, whose
-// "name" or "package" strings are read. Names of members where they count
-// are decoded; every other value is skipped whole.
-template <std::size_t kLists, typename Source>
+// "name" or "package" strings are read (and for LockedPackage entries,
+// "version" and "description"). Names of members where they count are
+// decoded; every other value is skipped whole.
+template <std::size_t kLists, typename Source, typename Entry>
 struct NamesHandler : WalkHandler<kSkipped> {
   const std::string_view (&lists)[kLists];
-  std::vector<std::string> (&names)[kLists];
+  std::vector<Entry> (&names)[kLists];
   Source& source;
   // The depth of the lists: 1, the members of a top-level object, or 0,
   // a top-level array. Packages are one level deeper, their members two.
   std::size_t list_depth = 1;
   std::size_t list = kLists;  // the list being read, or kLists for none
   bool in_package = false;    // the element being read is an object
-  int found_kind = -1;        // the member just named: 0 "name", 1 "package"
-  // [0] for "name", [1] for "package", of the package being read.
-  std::optional<std::string> found[2] = {};
+  int found_kind = -1;        // the member just named: its kFieldNames index
+  // The kept members of the package being read, by kFieldNames index.
+  std::optional<std::string> found[kFields<Entry>] = {};
 
   Visit value(std::size_t depth) {
     if (depth == 0) {
@@ -70,8 +106,7 @@ struct NamesHandler : WalkHandler<kSkipped> {
       if (list < kLists && !reader.at_end() && reader.peek() == '{') {
         if (const std::optional<Visit> read = plain_package()) return *read;
         in_package = true;
-        found[0].reset();
-        found[1].reset();
+        for (std::optional<std::string>& field : found) field.reset();
         return Visit::kWalk;
       }
     } else if (found_kind >= 0) {
@@ -111,7 +146,7 @@ struct NamesHandler : WalkHandler<kSkipped> {
     const char* const end = reader.end;
     PlainSkipper plain{end};
     const char* p = skip_space_bytes(reader.p + 1, end);
-    std::optional<std::string_view> found_here[2];
+    std::optional<std::string_view> found_here[kFields<Entry>];
     bool ended = p != end && *p == '}';
     while (!ended) {
       if (p == end) break;
@@ -122,7 +157,7 @@ struct NamesHandler : WalkHandler<kSkipped> {
       // Escapes are resolved, and their rules checked, by the walk.
       if (plain.escaped) return std::nullopt;
       const std::string_view name(key, static_cast<std::size_t>(p - 1 - key));
-      const int kind = name == "name" ? 0 : name == "package" ? 1 : -1;
+      const int kind = field_of<Entry>(name);
       p = skip_space_bytes(p, end);
       if (p == end) break;
       if (*p != ':') return std::nullopt;
@@ -163,11 +198,7 @@ struct NamesHandler : WalkHandler<kSkipped> {
       return read_on();
     }
     reader.p = p + 1;
-    if (found_here[0]) {
-      names[list].emplace_back(*found_here[0]);
-    } else if (found_here[1]) {
-      names[list].emplace_back(*found_here[1]);
-    }
+    add_entry(names[list], found_here);
     return Visit::kTaken;
   }
 
@@ -182,7 +213,7 @@ struct NamesHandler : WalkHandler<kSkipped> {
     if (in_package) {
       std::string_view key;
       if (!decoded_name(key)) return false;
-      found_kind = key == "name" ? 0 : key == "package" ? 1 : -1;
+      found_kind = field_of<Entry>(key);
       return true;
     }
     return WalkHandler::name(depth);
@@ -195,16 +226,11 @@ struct NamesHandler : WalkHandler<kSkipped> {
     return true;
   }
 
-  // An element without a "name" string may give its "package" string.
   bool close(std::size_t depth, bool object) {
     if (depth == list_depth + 2 && object && in_package) {
       in_package = false;
       found_kind = -1;
-      if (found[0]) {
-        names[list].push_back(std::move(*found[0]));
-      } else if (found[1]) {
-        names[list].push_back(std::move(*found[1]));
-      }
+      add_entry(names[list], found);
     }
     return true;
   }
@@ -314,11 +340,11 @@ class FileText {
 
 // Reads the whole text into `names`, one vector per list; returns the
 // decoder's base message, or the source's failure, on failure.
-template <std::size_t kLists, typename Source>
+template <std::size_t kLists, typename Source, typename Entry>
 std::optional<Error> read_names(JsonReader& reader, Source& source,
                                 const std::string_view (&lists)[kLists],
-                                std::vector<std::string> (&names)[kLists]) {
-  NamesHandler<kLists, Source> handler{{reader}, lists, names, source};
+                                std::vector<Entry> (&names)[kLists]) {
+  NamesHandler<kLists, Source, Entry> handler{{reader}, lists, names, source};
   bool read = walk_value<kSkipped>(reader, handler, source);
   if (read) {
     for (;;) {
@@ -346,19 +372,19 @@ std::optional<Error> read_names(JsonReader& reader, Source& source,
   return Error{reader.message};
 }
 
-template <std::size_t kLists>
+template <std::size_t kLists, typename Entry>
 std::optional<Error> read_names(std::string_view text,
                                 const std::string_view (&lists)[kLists],
-                                std::vector<std::string> (&names)[kLists]) {
+                                std::vector<Entry> (&names)[kLists]) {
   JsonReader reader(text);
   WholeText whole;
   return read_names(reader, whole, lists, names);
 }
 
-template <std::size_t kLists>
+template <std::size_t kLists, typename Entry>
 std::optional<Error> read_names(const char* path, std::size_t buffer_size,
                                 const std::string_view (&lists)[kLists],
-                                std::vector<std::string> (&names)[kLists]) {
+                                std::vector<Entry> (&names)[kLists]) {
   Result<RegularFile> file = open_regular_file(path);
   if (!file) return std::move(file.error());
   std::optional<Error> failure;
@@ -377,9 +403,9 @@ constexpr std::string_view kInstalledLists[] = {"packages"};
 
 // The names of every list, in the lists' order ("packages" first), or the
 // failure of their reading.
-template <std::size_t kLists>
-Result<std::vector<std::string>> joined(
-    std::optional<Error> error, std::vector<std::string> (&names)[kLists]) {
+template <std::size_t kLists, typename Entry>
+Result<std::vector<Entry>> joined(std::optional<Error> error,
+                                  std::vector<Entry> (&names)[kLists]) {
   if (error) return std::unexpected(std::move(*error));
   for (std::size_t list = 1; list < kLists; ++list) {
     names[0].insert(names[0].end(),
@@ -411,6 +437,24 @@ Result<std::vector<std::string>> read_installed_names_file(
     const char* path, std::size_t buffer_size) {
   std::vector<std::string> names[1];
   return joined(read_names(path, buffer_size, kInstalledLists, names), names);
+}
+
+Result<std::vector<LockedPackage>> read_locked_packages(std::string_view text) {
+  std::vector<LockedPackage> packages[2];
+  return joined(read_names(text, kLockLists, packages), packages);
+}
+
+Result<std::vector<LockedPackage>> read_locked_packages_file(
+    const char* path, std::size_t buffer_size) {
+  std::vector<LockedPackage> packages[2];
+  return joined(read_names(path, buffer_size, kLockLists, packages), packages);
+}
+
+Result<std::vector<LockedPackage>> read_installed_packages_file(
+    const char* path, std::size_t buffer_size) {
+  std::vector<LockedPackage> packages[1];
+  return joined(read_names(path, buffer_size, kInstalledLists, packages),
+                packages);
 }
 
 }  // namespace tabrake

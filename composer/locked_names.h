@@ -30,6 +30,19 @@ Result<std::vector<std::string>> read_locked_names(std::string_view text);
 // Elements, repeats and failures as read_locked_names.
 Result<std::vector<std::string>> read_installed_names(std::string_view text);
 
+// A package of the lock or of installed.json with what a menu shows beside
+// its name: its "version" and "description" strings, each "" where the
+// package has none (or not a string).
+struct LockedPackage {
+  std::string name;
+  std::string version;
+  std::string description;
+};
+
+// read_locked_names with each package's version and description, read in
+// the same pass. Elements, repeats and failures as read_locked_names.
+Result<std::vector<LockedPackage>> read_locked_packages(std::string_view text);
+
 // The buffer through which a file is read: the bytes of one step of the
 // reading (a package, or one member of a package) must fit in it, or it
 // grows. Most packages take a few KB; a Laravel lock's
@@ -45,6 +58,13 @@ inline constexpr std::size_t kNamesBufferSize = std::size_t{64} << 10;
 Result<std::vector<std::string>> read_locked_names_file(
     const char* path, std::size_t buffer_size = kNamesBufferSize);
 Result<std::vector<std::string>> read_installed_names_file(
+    const char* path, std::size_t buffer_size = kNamesBufferSize);
+
+// read_locked_packages and its installed.json counterpart of the file at
+// `path`, read as read_locked_names_file reads it.
+Result<std::vector<LockedPackage>> read_locked_packages_file(
+    const char* path, std::size_t buffer_size = kNamesBufferSize);
+Result<std::vector<LockedPackage>> read_installed_packages_file(
     const char* path, std::size_t buffer_size = kNamesBufferSize);
 
 }  // namespace tabrake

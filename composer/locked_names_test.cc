@@ -303,5 +303,40 @@ TEST(InstalledNames, RealWorldInstalled) {
   EXPECT_GT(files, 0);
 }
 
+// Versions and descriptions come with the names, from the same reading:
+// plain strings and escaped ones, a member that is no string, repeats, and
+// the file read through buffers of every size.
+TEST(LockedPackages, VersionAndDescriptionWithTheName) {
+  constexpr std::string_view kText = R"({"packages": [
+      {"name": "a/b", "version": "v1.0", "description": "Plain", "x": [1]},
+      {"description": "Tab\there \u00e9", "name": "c\/d", "version": "2"},
+      {"name": "e/f", "version": 3, "description": null},
+      {"name": "g/h", "description": "old", "description": "new"},
+      {"version": "1", "description": "no name"}],
+    "packages-dev": [{"package": "i/j", "version": "dev-main"}]})";
+  const auto packages_shown =
+      [](const Result<std::vector<LockedPackage>>& packages) {
+        if (!packages) return "Error: " + packages.error().message;
+        std::string out;
+        for (const LockedPackage& package : *packages) {
+          out += package.name + "|" + package.version + "|" +
+                 package.description + ";";
+        }
+        return out;
+      };
+  const std::string want =
+      "a/b|v1.0|Plain;c/d|2|Tab\there \xC3\xA9;e/f||;g/h||new;i/j|dev-main|;";
+  EXPECT_EQ(packages_shown(read_locked_packages(kText)), want);
+  test_util::TempDir dir;
+  const std::string path = dir.path() + "/composer.lock";
+  test_util::write_file(path, kText);
+  for (std::size_t size = 1; size <= kText.size() + 1; ++size) {
+    SCOPED_TRACE(size);
+    EXPECT_EQ(packages_shown(read_locked_packages_file(path.c_str(), size)),
+              want);
+  }
+  EXPECT_EQ(packages_shown(read_locked_packages("{")).substr(0, 6), "Error:");
+}
+
 }  // namespace
 }  // namespace tabrake

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -172,6 +173,25 @@ std::vector<std::string> script_names(std::string_view span) {
   return names;
 }
 
+// The string members of the "scripts-descriptions" object `span`, by
+// name; a repeated name counts with its last value, as PHP reads it.
+std::unordered_map<std::string, std::string> script_descriptions(
+    std::string_view span) {
+  std::unordered_map<std::string, std::string> descriptions;
+  if (span.empty()) return descriptions;
+  SpanReader reader{JsonReader(span)};
+  reader.members([&](const std::string& name) {
+    std::optional<std::string> text;
+    if (!reader.string_value(text)) {
+      descriptions.erase(name);
+      return false;
+    }
+    descriptions.insert_or_assign(name, std::move(*text));
+    return true;
+  });
+  return descriptions;
+}
+
 // Reads the settings of the "config" object `span` into `facts`.
 void read_config(std::string_view span, ManifestFacts& facts) {
   if (span.empty()) return;
@@ -195,6 +215,8 @@ ManifestFacts manifest_facts(const ComposerModules& record) {
   append_member_names(record.require_dev, facts.requirements);
   facts.name = string_fact(record.name_text);
   facts.scripts = script_names(record.scripts_text);
+  facts.script_descriptions =
+      script_descriptions(record.scripts_descriptions_text);
   read_config(record.config_text, facts);
   return facts;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
@@ -24,6 +25,9 @@ struct ManifestFacts {
   // The member names of the top-level "scripts" object, in text order,
   // each once.
   std::vector<std::string> scripts;
+  // The string members of the top-level "scripts-descriptions" object, by
+  // script name.
+  std::unordered_map<std::string, std::string> script_descriptions;
   // The "vendor-dir" member of the top-level "config" object, when it is a
   // string.
   std::optional<std::string> vendor_dir;

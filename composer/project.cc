@@ -1,9 +1,11 @@
 #include "composer/project.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "base/read_file.h"
 #include "base/readable_text.h"
+#include "base/strings.h"
 #include "composer/locked_names.h"
 #include "composer/parent_project.h"
 
@@ -82,6 +84,37 @@ std::vector<std::string> Project::installed() {
   Result<std::vector<std::string>> names =
       read_installed_names_file(installed_json_path(*vendor).c_str());
   return names ? std::move(*names) : std::vector<std::string>();
+}
+
+std::vector<std::string> Project::installed_with_details() {
+  Result<std::vector<LockedPackage>> packages =
+      read_locked_packages_file(files_.lock.c_str());
+  if (!packages) {
+    const std::optional<std::string>& vendor = vendor_directory();
+    if (!vendor) return {};
+    packages =
+        read_installed_packages_file(installed_json_path(*vendor).c_str());
+    if (!packages) return {};
+  }
+  std::vector<std::string> names;
+  names.reserve(packages->size());
+  for (LockedPackage& package : *packages) {
+    names.push_back(package.name);
+    lower_ascii(package.name);
+  }
+  details_ = std::move(*packages);
+  // A repeated name: its last counts, as in Composer's repository.
+  by_name_.clear();
+  by_name_.reserve(details_.size());
+  for (const LockedPackage& package : details_) {
+    by_name_.insert_or_assign(package.name, &package);
+  }
+  return names;
+}
+
+const LockedPackage* Project::installed_package(std::string_view name) const {
+  const auto found = by_name_.find(name);
+  return found == by_name_.end() ? nullptr : found->second;
 }
 
 std::optional<std::string> Project::root_name() {

@@ -8,10 +8,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "base/error.h"
 #include "composer/composer_paths.h"
+#include "composer/locked_names.h"
 #include "composer/manifest_facts.h"
 
 namespace tabrake {
@@ -81,6 +83,14 @@ class Project {
   // none when neither can.
   std::vector<std::string> installed();
 
+  // installed(), read with each package's version and description, which
+  // are kept for installed_package: the same file, read once.
+  std::vector<std::string> installed_with_details();
+
+  // The installed package `name` (in lower case) as installed_with_details
+  // read it; nullptr for a name it did not read, or before it ran.
+  const LockedPackage* installed_package(std::string_view name) const;
+
   // Returns the root package's name: the manifest's, else kUnnamedRoot.
   // Nothing when the manifest cannot be read.
   std::optional<std::string> root_name();
@@ -110,6 +120,10 @@ class Project {
   std::optional<Result<ManifestFacts>> manifest_;
   std::optional<std::optional<std::string>> vendor_;
   std::optional<std::optional<std::string>> cache_;
+  // installed_with_details' packages, names in lower case, in text order,
+  // and by name.
+  std::vector<LockedPackage> details_;
+  std::unordered_map<std::string_view, const LockedPackage*> by_name_;
 };
 
 }  // namespace tabrake

@@ -60,6 +60,8 @@ expect_files "$work/alpine" /usr/bin/tabrake /etc/bash_completion.d/tabrake \
   /usr/share/tabrake/tabrake.bash /usr/share/zsh/site-functions/_composer \
   /usr/share/fish/vendor_completions.d/composer.fish \
   /usr/share/fish/vendor_completions.d/composer.phar.fish \
+  /usr/share/fish/vendor_completions.d/php.fish \
+  /usr/share/fish/vendor_conf.d/tabrake.fish /usr/share/zsh/site-functions/_php \
   /usr/share/man/man1/tabrake.1.gz
 # abuild's -doc subpackage takes man pages and share/doc.
 grep -q '^subpackages="$pkgname-doc"' "$apkbuild" || fail "APKBUILD: -doc"
@@ -72,9 +74,13 @@ expect_files "$work/brew$keg" /bin/tabrake \
   /share/bash-completion/completions/composer /share/tabrake/tabrake.bash \
   /share/zsh/site-functions/_composer \
   /share/fish/vendor_completions.d/composer.fish \
-  /share/fish/vendor_completions.d/composer.phar.fish
-[ -L "$work/brew$keg/share/bash-completion/completions/composer.phar" ] ||
-  fail "Homebrew: no composer.phar link for bash-completion"
+  /share/fish/vendor_completions.d/composer.phar.fish \
+  /share/fish/vendor_completions.d/php.fish /share/fish/vendor_conf.d/tabrake.fish \
+  /share/zsh/site-functions/_php
+for link in composer.phar php; do
+  [ -L "$work/brew$keg/share/bash-completion/completions/$link" ] ||
+    fail "Homebrew: no $link link for bash-completion"
+done
 
 # Version, licence, source: the recipes name this release's tarball.
 grep -qx "pkgver=$version" "$apkbuild" || fail "APKBUILD: pkgver is not $version"

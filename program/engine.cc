@@ -16,6 +16,7 @@
 #include "command_line/composer_commands.h"
 #include "command_line/composer_line.h"
 #include "command_line/config_keys.h"
+#include "command_line/menu_descriptions.h"
 #include "command_line/option_values.h"
 #include "command_line/shell_quote.h"
 #include "command_line/shell_words.h"
@@ -211,8 +212,15 @@ Result<std::vector<std::string>> gather_packages(NameKind kind, Shell shell,
   if (!facts && !available) return std::unexpected(facts.error());
   std::vector<std::string> names;
   if (facts && kind != NameKind::kNewPackages) names = facts->requirements;
-  if (kind == NameKind::kRootRequirements) return names;
-  append(names, project.installed());
+  if (kind == NameKind::kRootRequirements) {
+    // The lock's versions and descriptions for zsh's and fish's menus.
+    if (shell != Shell::kBash) project.installed_with_details();
+    return names;
+  }
+  // zsh's and fish's menus show the packages' versions and descriptions,
+  // read in the same pass; bash's shows names alone.
+  append(names, shell == Shell::kBash ? project.installed()
+                                      : project.installed_with_details());
   if (kind == NameKind::kInstalledAndRoot) {
     if (std::optional<std::string> root = project.root_name()) {
       names.push_back(std::move(*root));
@@ -458,14 +466,30 @@ bool offers_names(NameKind kind, std::string_view typed,
 
 // zsh's and fish's lines: every name (they match them against the word
 // with the user's matchers, and quote what they insert), a command or
-// option with a tab and its description.
+// option with a tab and its description, a script with its own, a locked
+// or installed package with its version and description.
 std::vector<std::string> names_with_descriptions(
-    NameKind kind, const Command* command, std::vector<std::string> names) {
+    NameKind kind, const Command* command, Project& project,
+    std::vector<std::string> names) {
+  if (is_package_set(kind)) {
+    describe_packages(project, names);
+    return names;
+  }
+  const Result<ManifestFacts>& facts = project.manifest();
+  const ManifestFacts* own = facts ? &*facts : nullptr;
+  if (kind == NameKind::kScripts) {
+    for (std::string& line : names) {
+      const std::string text = script_description(line, own);
+      if (!text.empty()) (line += '\t') += text;
+    }
+    return names;
+  }
   if (kind != NameKind::kCommands && kind != NameKind::kOptions) return names;
   for (std::string& line : names) {
-    const std::string text = kind == NameKind::kCommands
-                                 ? command_description(line)
-                                 : option_description(line, command);
+    const std::string text =
+        kind == NameKind::kOptions      ? option_description(line, command)
+        : find_command(line) != nullptr ? command_description(line)
+                                        : script_description(line, own);
     if (!text.empty()) line += '\t' + text;
   }
   return names;
@@ -544,7 +568,8 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
   answer.lines =
       request.shell == Shell::kBash
           ? bash_lines(request, command->cursor, in_word, *names)
-          : names_with_descriptions(set.kind, line.command, std::move(*names));
+          : names_with_descriptions(set.kind, line.command, in_project->project,
+                                    std::move(*names));
   return answer;
 }
 

@@ -53,7 +53,9 @@ struct EngineAnswer {
   // in place of what readline completes, quoted for where it goes; zsh and
   // fish: the names themselves, every one of the set (the shell matches
   // them against the word and quotes them), a command or option followed
-  // by a tab and Composer's own description of it.
+  // by a tab and Composer's own description of it, a script by its
+  // scripts-descriptions text (else Composer's), a locked or installed
+  // package by its version and description (display_text: one safe line).
   std::vector<std::string> lines;
 };
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/utf8.h"
 #include "tests/test_util.h"
 
 namespace tabrake {
@@ -132,7 +133,7 @@ constexpr std::string_view kManifest = R"({
 })";
 constexpr std::string_view kLock = R"({
   "content-hash": "0",
-  "packages": [{"name": "acme/rocket", "version": "1.0.0"},
+  "packages": [{"name": "acme/rocket", "type": "library"},
                {"name": "monolog/monolog"}, {"name": "psr/log"}],
   "packages-dev": [{"name": "phpunit/phpunit"}, {"name": "sebastian/diff"}],
   "platform": {"php": ">=8.1"}
@@ -156,7 +157,7 @@ constexpr std::string_view kInstalled2 = R"({
   "packages": [{"name": "inst/one"}, {"name": "inst/two"}],
   "dev": true, "dev-package-names": ["inst/two"]})";
 constexpr std::string_view kInstalled1 =
-    R"([{"name": "old/one", "version": "1.0"}, {"name": "old/two"}])";
+    R"([{"name": "old/one", "type": "library"}, {"name": "old/two"}])";
 
 // A project's and a global configuration for config's keys.
 constexpr std::string_view kConfigManifest = R"({
@@ -650,7 +651,8 @@ TEST_F(EngineTest, Answers) {
       {.what = "run-script: every script, events included",
        .files = {{"composer.json", kManifest}},
        .line = "composer run-script ",
-       .want = "candidates: lint post-install-cmd test test:unit"},
+       .want = "candidates: lint post-install-cmd test test:unit",
+       .shell = Shell::kBash},
       {.what = "the command word: scripts that are commands",
        .files = {{"composer.json", kManifest}},
        .line = "composer t",
@@ -978,6 +980,122 @@ TEST_F(EngineTest, LargeSetsAreBounded) {
       EXPECT_EQ(answer->lines.front(), ask.first);
       EXPECT_EQ(answer->lines.back(), ask.last);
     }
+  }
+}
+
+// Package lines carry the lock's version and description, scripts their
+// scripts-descriptions, in zsh and fish only; whatever a crafted lock or
+// manifest holds, a line shows one tab, no control character, no invalid
+// UTF-8, and at most 80 characters after the tab.
+TEST_F(EngineTest, PackageAndScriptDescriptions) {
+  const std::string long_text(300, 'x');
+  const std::string lock = R"({"packages": [
+      {"name": "a/plain", "version": "v1.2.3", "description": "Plain text"},
+      {"description": "Escaped \u00e9\t\"tab\"\n\u001b[31mred\u0007 \u202eZ",
+       "version": "2.0\u001b]0;x", "name": "b/escaped"},
+      {"name": "c/version-only", "version": "3.0", "description": 5},
+      {"name": "D/Upper", "description": ")" +
+                           long_text + R"("},
+      {"name": "e/bare"}],
+    "packages-dev": [{"package": "f/old", "version": "dev-main"}]})";
+  const std::string manifest = R"({"require": {"a/plain": "^1", "g/new": "1"},
+    "scripts": {"test": "x", "lint": "y", "post-update-cmd": "z", "fmt": "w"},
+    "scripts-descriptions": {"test": "Runs\tthe\u001b[2J tests\n", "lint": 1,
+      "fmt": "first", "fmt": "Formats)" +
+                               long_text + R"("}})";
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const std::string cut = std::string(79, 'x') + ellipsis;
+  struct Ask {
+    std::string_view line;
+    std::string want;
+    Shell shell = Shell::kFish;
+  };
+  const Ask kAsks[] = {
+      {"composer update ",
+       "candidates: a/plain\\x09v1.2.3\\x20Plain\\x20text "
+       "b/escaped\\x092.0\\x20]0;x\\x20Escaped\\x20\xC3\xA9\\x20\"tab\"\\x20"
+       "[31mred\\x20Z c/version-only\\x093.0 d/upper\\x09" +
+           cut + " e/bare f/old\\x09dev-main g/new"},
+      {"composer update ",
+       "candidates: a/plain b/escaped c/version-only d/upper e/bare f/old "
+       "g/new",
+       Shell::kBash},
+      // The root's requirements take the lock's texts too.
+      {"composer remove a",
+       "candidates: a/plain\\x09v1.2.3\\x20Plain\\x20text "
+       "g/new"},
+      {"composer run-script ",
+       "candidates: fmt\\x09Formats" + cut.substr(7) +
+           " lint\\x09Runs\\x20the\\x20lint\\x20script\\x20as\\x20defined"
+           "\\x20in\\x20composer.json post-update-cmd\\x09Runs\\x20the\\x20"
+           "post-update-cmd\\x20script\\x20as\\x20defined\\x20in\\x20"
+           "composer.json test\\x09Runs\\x20the\\x20[2J\\x20tests",
+       Shell::kZsh},
+      {"composer l",
+       "candidates: licenses\\x09Shows\\x20information\\x20"
+       "about\\x20licenses\\x20of\\x20dependencies "
+       "lint\\x09Runs\\x20the\\x20lint\\x20script\\x20as\\x20"
+       "defined\\x20in\\x20composer.json list\\x09List\\x20"
+       "commands"},
+  };
+  for (const Ask& ask : kAsks) {
+    SCOPED_TRACE(testing::Message()
+                 << ask.line << " in shell " << static_cast<int>(ask.shell));
+    Case c{.what = "",
+           .files = {{"composer.json", manifest}, {"composer.lock", lock}},
+           .line = ask.line,
+           .want = ask.want,
+           .shell = ask.shell};
+    std::string got = run_case(c, dir_.path() + "/p");
+    if (ask.line == "composer l") {
+      // Only the words that begin with "l" matter here.
+      std::string kept = "candidates:";
+      std::size_t at = got.find(' ');
+      while (at != std::string::npos) {
+        const std::size_t next = got.find(' ', at + 1);
+        const std::string word = got.substr(at + 1, next - at - 1);
+        if (word.starts_with('l')) kept += ' ' + word;
+        at = next;
+      }
+      got = kept;
+    }
+    EXPECT_EQ(got, ask.want);
+    EXPECT_TRUE(is_valid_utf8(got));
+  }
+}
+
+// A line where PHP runs composer.phar is Composer's, in every shell; any
+// other line of PHP's is not.
+TEST_F(EngineTest, PhpRunningComposerPhar) {
+  const std::vector<File> files = {{"composer.json", kManifest},
+                                   {"composer.lock", kLock}};
+  const Case kCases[] = {
+      {.what = "php composer.phar",
+       .files = files,
+       .line = "php composer.phar update ",
+       .want = kUpdateNames},
+      {.what = "php with options, a path, bash's quoting",
+       .files = files,
+       .line = "php -d memory_limit=-1 ./composer.phar update seb",
+       .want = "candidates: sebastian/diff",
+       .shell = Shell::kBash},
+      {.what = "a command word",
+       .files = files,
+       .line = "php composer.phar upd",
+       .want = "candidates: update",
+       .shell = Shell::kBash},
+      {.what = "the script word is PHP's",
+       .files = files,
+       .line = "php compo",
+       .want = "not mine"},
+      {.what = "another script",
+       .files = files,
+       .line = "php artisan update ",
+       .want = "not mine"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run_case(c, dir_.path() + "/php"), c.want);
   }
 }
 

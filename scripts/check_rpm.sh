@@ -33,12 +33,15 @@ drwxr-xr-x /usr/share/doc/tabrake
 -rw-r--r-- /usr/share/doc/tabrake/copyright
 -rw-r--r-- /usr/share/fish/vendor_completions.d/composer.fish
 -rw-r--r-- /usr/share/fish/vendor_completions.d/composer.phar.fish
+-rw-r--r-- /usr/share/fish/vendor_completions.d/php.fish
+-rw-r--r-- /usr/share/fish/vendor_conf.d/tabrake.fish
 -rw-r--r-- /usr/share/man/man1/tabrake.1.gz
 drwxr-xr-x /usr/share/tabrake
 -rw-r--r-- /usr/share/tabrake/tabrake.bash
 -rw-r--r-- /usr/share/tabrake/tabrake.fish
 -rw-r--r-- /usr/share/tabrake/tabrake.zsh
--rw-r--r-- /usr/share/zsh/site-functions/_composer"
+-rw-r--r-- /usr/share/zsh/site-functions/_composer
+-rw-r--r-- /usr/share/zsh/site-functions/_php"
 [ "$got" = "$expected" ] || fail "files:
 $(diff <(echo "$expected") <(echo "$got") || true)"
 [ "$(query -c)" = /etc/bash_completion.d/tabrake ] ||

@@ -317,7 +317,7 @@ TEST_F(BashCompletionTest, InstalledFromSource) {
       0);
   std::string completions =
       destdir + "/usr/local/share/bash-completion/completions";
-  for (const char* name : {"/composer", "/composer.phar"}) {
+  for (const char* name : {"/composer", "/composer.phar", "/php"}) {
     EXPECT_EQ(stat((completions + name).c_str(), &status), 0) << name;
   }
 
@@ -335,6 +335,40 @@ TEST_F(BashCompletionTest, InstalledFromSource) {
   if (composer_installed()) {
     EXPECT_EQ(bash_listed(shown_after(*bash, "composer run-script \t\t")),
               (std::vector<std::string>{"lint", "test"}));
+  }
+}
+
+// PHP running composer.phar is completed as composer, whatever PHP's
+// options; every other php line goes to the php completion registered
+// before tabrake's file was read, or, with none, to bash's file names.
+TEST_F(BashCompletionTest, PhpRunningComposerPhar) {
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  write_file(project_ + "/artisan", "<?php\n");
+  const std::string php =
+      "php() { local IFS='|'; printf 'ARGS:%s:END\\n' \"$*\"; }\n";
+  for (const bool own_php : {false, true}) {
+    SCOPED_TRACE(own_php ? "a php completion before" : "no php completion");
+    const std::string rc = own_php
+                               ? php +
+                                     "_my_php() { COMPREPLY=(from-own-php); }\n"
+                                     "complete -F _my_php php\n"
+                                     "source '" TABRAKE_SOURCE_DIR
+                                     "/shells/bash/tabrake.bash'\n"
+                               : php;
+    auto bash = start_completing(false, rc);
+    ASSERT_NE(bash, nullptr);
+    EXPECT_EQ(words_after(*bash, "php composer.phar update mon\t"),
+              "composer.phar|update|monolog/monolog");
+    EXPECT_EQ(
+        words_after(*bash, "php -d memory_limit=-1 ./composer.phar upd\t"),
+        "-d|memory_limit=-1|./composer.phar|update");
+    EXPECT_EQ(words_after(*bash, "php -n bin/composer.phar -d ../ap\t"),
+              "-n|bin/composer.phar|-d|../app/");
+    EXPECT_EQ(words_after(*bash, "php art\t"),
+              own_php ? "from-own-php" : "artisan");
+    EXPECT_EQ(words_after(*bash, "php artisan mon\t"),
+              own_php ? "artisan|from-own-php" : "artisan|mon");
   }
 }
 

@@ -95,7 +95,9 @@ class Runner:
             return "exit %d: %s" % (done.returncode,
                                     done.stdout.decode(errors="replace") +
                                     done.stderr.decode(errors="replace"))
-        return done.stdout.decode().splitlines()
+        # A name, then a tab and its version and description.
+        return [line.split("\t", 1)[0]
+                for line in done.stdout.decode().splitlines()]
 
     def composer_names(self, folder, command):
         """Composer's own names for `composer COMMAND <Tab>`, or None where

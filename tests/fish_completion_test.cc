@@ -189,15 +189,90 @@ TEST_F(FishCompletionTest, InstalledWhereFishFindsIt) {
   if (std::string reason = skip_reason(); !reason.empty())
     GTEST_SKIP() << reason;
   std::string destdir = install("/usr");
-  auto fish =
-      start_completing("'" + destdir + "/usr/share/fish/vendor_completions.d'");
+  // fish reads vendor_conf.d at start-up: here, by hand.
+  write_file(project_ + "/composer.phar",
+             "#!/bin/sh\nIFS='|'; printf 'ARGS:%s:END\\n' \"$*\"\n");
+  ASSERT_EQ(chmod((project_ + "/composer.phar").c_str(), 0755), 0);
+  auto fish = start_completing(
+      "'" + destdir + "/usr/share/fish/vendor_completions.d'",
+      "source '" + destdir + "/usr/share/fish/vendor_conf.d/tabrake.fish'\n");
   ASSERT_NE(fish, nullptr);
   expect_keystrokes(*fish,
                     {{"composer --working-dir=../app remove \t",
                       "",
                       {"laravel/framework", "pestphp/pest", "php"}},
-                     {"composer.phar update --no-d\t", "update|--no-dev"}},
+                     {"composer.phar update --no-d\t", "update|--no-dev"},
+                     {"./composer.phar update --no-d\t", "update|--no-dev"}},
                     "fish-test>");
+}
+
+// A lock and a manifest whose texts fish's menu shows: versions and
+// descriptions of packages, scripts-descriptions; one crafted to set the
+// terminal's title and split the line.
+void write_described_project(const std::string& dir) {
+  make_dirs(dir);
+  write_file(dir + "/composer.json", R"({"require": {"acme/plain": "^1"},
+      "scripts": {"fmt": "x", "lint": "y"},
+      "scripts-descriptions": {"fmt": "Formats\tthe\ncode"}})");
+  write_file(dir + "/composer.lock", R"({"packages": [
+      {"name": "acme/plain", "version": "v1.2.3", "description": "Plain one"},
+      {"name": "acme/crafted", "version": "2.0",
+       "description": "\u001b]0;PWNED\u0007 tab\there\nnext"}]})");
+}
+
+// fish's menu shows what the engine gives after the tab: a package's
+// version and description, a script's own description; nothing of a
+// crafted text reaches the terminal but its characters.
+TEST_F(FishCompletionTest, DescriptionsInTheMenu) {
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  write_described_project(root_ + "/described");
+  auto fish = start_completing(kShellDir);
+  ASSERT_NE(fish, nullptr);
+  const std::size_t from = fish->output().size();
+  expect_keystrokes(*fish,
+                    {{"composer -d ../described update \t",
+                      "",
+                      {"acme/plain", "(v1.2.3", "Plain", "one)", "acme/crafted",
+                       "(2.0", "]0;PWNED", "tab", "here", "next)"}},
+                     {"composer -d ../described run-script \t",
+                      "",
+                      {"fmt", "(Formats", "the", "code)", "lint", "(Runs"}}},
+                    "fish-test>");
+  const std::string raw = fish->output().substr(from);
+  EXPECT_EQ(raw.find("\x1b]0;PWNED"), std::string::npos);
+  EXPECT_NE(raw.find("PWNED"), std::string::npos);
+}
+
+// composer.phar with a path, as fish reads it at start-up
+// (vendor_conf.d), and PHP running composer.phar: completed as composer;
+// any other line of php keeps fish's own file completion.
+TEST_F(FishCompletionTest, ComposerPharWithAPathAndPhp) {
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  write_file(project_ + "/composer.phar",
+             "#!/bin/sh\nIFS='|'; printf 'ARGS:%s:END\\n' \"$*\"\n");
+  ASSERT_EQ(chmod((project_ + "/composer.phar").c_str(), 0755), 0);
+  write_file(project_ + "/artisan", "<?php\n");
+  auto fish = start_completing(
+      kShellDir,
+      "function php\n"
+      "  printf 'ARGS:%s:END\\n' (string join '|' -- $argv)\n"
+      "end\n"
+      "source " TABRAKE_SOURCE_DIR "/shells/fish/conf.d/tabrake.fish\n");
+  ASSERT_NE(fish, nullptr);
+  expect_keystrokes(
+      *fish,
+      {{"./composer.phar update mon\t", "update|monolog/monolog"},
+       {"./composer.phar upd\t", "update"},
+       {"php composer.phar update mon\t",
+        "composer.phar|update|monolog/monolog"},
+       {"php -d memory_limit=-1 ./composer.phar update --no-d\t",
+        "-d|memory_limit=-1|./composer.phar|update|--no-dev"},
+       {"php composer.phar -d ../ap\t", "composer.phar|-d|../app/"},
+       {"php art\t", "artisan"},
+       {"php artisan art\t", "artisan|artisan"}},
+      "fish-test>");
 }
 
 }  // namespace

@@ -124,6 +124,9 @@ TEST_F(ShellCompletionTest, DebianPackageWorksUnpacked) {
            "usr/share/zsh/vendor-completions/_composer",
            "usr/share/fish/vendor_completions.d/composer.fish",
            "usr/share/fish/vendor_completions.d/composer.phar.fish",
+           "usr/share/fish/vendor_completions.d/php.fish",
+           "usr/share/fish/vendor_conf.d/tabrake.fish",
+           "usr/share/zsh/vendor-completions/_php",
        }) {
     struct stat status;
     EXPECT_EQ(stat((root + "/" + file).c_str(), &status), 0) << file;

@@ -85,6 +85,10 @@ add_test(NAME SourceUninstallRemovesWhatItCreated
   COMMAND bash ${PROJECT_SOURCE_DIR}/tests/uninstall_test.sh ${CMAKE_COMMAND}
     ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR})
 set_tests_properties(SourceUninstallRemovesWhatItCreated PROPERTIES RUN_SERIAL TRUE)
+add_test(NAME SourceInstallSaysEachShellsLine
+  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install_messages_test.sh
+    ${CMAKE_COMMAND} ${PROJECT_BINARY_DIR})
+set_tests_properties(SourceInstallSaysEachShellsLine PROPERTIES RUN_SERIAL TRUE)
 
 # The differential test of the decoder: a second decoder in Python decodes
 # thousands of generated texts, and decode_batch decodes the same texts with

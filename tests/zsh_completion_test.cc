@@ -291,5 +291,30 @@ TEST_F(ZshCompletionTest, InstalledWhereCompinitFindsIt) {
                     "zsh-test");
 }
 
+// PHP running composer.phar completes as composer.phar, through tabrake's
+// _php in fpath; every other php line through zsh's own _php (its files
+// and options).
+TEST_F(ZshCompletionTest, PhpRunningComposerPhar) {
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  write_file(project_ + "/artisan.php", "<?php\n");
+  auto zsh = start_completing(
+      "php() { local IFS='|'; print -r -- \"ARGS:$*:END\"; }\n"
+      "fpath=('" +
+      std::string(TABRAKE_SOURCE_DIR) + "/shells/zsh' $fpath)\n" + compinit());
+  ASSERT_NE(zsh, nullptr);
+  expect_keystrokes(
+      *zsh,
+      {{"php composer.phar update mon\t",
+        "composer.phar|update|monolog/monolog"},
+       {"php -d memory_limit=-1 ./composer.phar upd\t",
+        "-d|memory_limit=-1|./composer.phar|update"},
+       // zsh drops the slash it added, at Enter.
+       {"php composer.phar -d ../ap\t", "composer.phar|-d|../app"},
+       {"php art\t", "artisan.php"},
+       {"php --versi\t", "--version"}},
+      "zsh-test");
+}
+
 }  // namespace
 }  // namespace tabrake

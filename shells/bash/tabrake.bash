@@ -23,11 +23,19 @@
 ((BASH_VERSINFO[0] >= 4)) || return 0
 
 # Loads Composer's own completion function the first time it is needed,
-# from the first file named composer, composer.bash or _composer in the
-# directories bash-completion looks in, in its order, and registers this
-# function again for composer, since that file registers its own.
+# and registers this function again for composer, since that file
+# registers its own.
 _tabrake_load_own() {
   _tabrake_own_loaded=1
+  _tabrake_source_own composer
+  _tabrake_keep_own
+  complete -F _tabrake_composer composer composer.phar
+}
+
+# Reads the completion file of the command $1 that bash-completion would
+# read, if it were not tabrake's: the first file named $1, $1.bash or _$1
+# in the directories bash-completion looks in, in its order.
+_tabrake_source_own() {
   local dir file first
   local -a dirs=("${BASH_COMPLETION_USER_DIR:-${XDG_DATA_HOME:-${HOME-}/.local/share}/bash-completion}/completions")
   local IFS=:
@@ -46,7 +54,7 @@ _tabrake_load_own() {
   dir=${dir#* }
   [[ $dir == /* ]] && dirs+=("${dir%/*}/completions")
   for dir in "${dirs[@]}"; do
-    for file in "$dir/composer" "$dir/composer.bash" "$dir/_composer"; do
+    for file in "$dir/$1" "$dir/$1.bash" "$dir/_$1"; do
       [[ -f $file && -r $file ]] || continue
       # tabrake's loader takes Composer's name under prefixes other than
       # /usr (as earlier releases' function did everywhere): not Composer's.
@@ -55,11 +63,10 @@ _tabrake_load_own() {
       [[ $first == *tabrake* ]] && continue
       # shellcheck source=/dev/null
       . "$file" &>/dev/null || continue
-      break 2
+      return 0
     done
   done
-  _tabrake_keep_own
-  complete -F _tabrake_composer composer composer.phar
+  return 1
 }
 
 # Keeps the completion function now registered for composer as the one to
@@ -88,17 +95,86 @@ _tabrake_own_reply() {
   COMPREPLY=()
   [[ -n ${_tabrake_own_loaded-} || -n ${_tabrake_own-} ]] || _tabrake_load_own
   [[ -n ${_tabrake_own-} ]] && declare -F "$_tabrake_own" &>/dev/null || return 0
-  # The first word as bash split it, and the blanks before it on the line.
+  # The first word as bash split it, and the blanks before it on the line;
+  # the program's last word (composer.phar after php and its options).
   local first=${COMP_WORDS[0]-} program=_tabrake_composer_program
+  local count=${_tabrake_program_words:-1}
+  local last=${COMP_WORDS[count - 1]-}
   local lead=${COMP_LINE%%"$first"*}
-  [[ -n $first && $lead != *[![:space:]]* ]] || return 0
-  local -a words=("$program" "${COMP_WORDS[@]:1}")
-  local line=$lead$program${COMP_LINE:${#lead}+${#first}}
-  local point=$((COMP_POINT + ${#program} - ${#first}))
+  [[ -n $first && -n $last && $lead != *[![:space:]]* ]] || return 0
+  local rest=${COMP_LINE:${#lead}}
+  local tail=${rest#*"$last"}
+  local -a words=("$program" "${COMP_WORDS[@]:count}")
+  local line=$lead$program$tail
+  local point=$((COMP_POINT + ${#program} - (${#rest} - ${#tail})))
   local -a COMP_WORDS=("${words[@]}")
   local COMP_LINE=$line COMP_POINT=$point
+  local COMP_CWORD=$((COMP_CWORD - count + 1))
   "$_tabrake_own" "$program" "${@:2}" 2>/dev/null
   return 0
+}
+
+# php: a line where PHP runs composer.phar (in any folder, after PHP's
+# options) is Composer's, completed as the composer line above; every other
+# line goes to the php completion registered before this file was read, or
+# that bash-completion would load, or bash's default (file names).
+_tabrake_php() {
+  # The hand-over to Composer's own replaces the program's words.
+  local _tabrake_program_words
+  if _tabrake_php_program_words; then
+    _tabrake_composer "$@"
+    return 0
+  fi
+  COMPREPLY=()
+  if [[ -z ${_tabrake_php_own-} && -z ${_tabrake_php_loaded-} ]]; then
+    _tabrake_php_loaded=1
+    if _tabrake_source_own php; then
+      _tabrake_keep_php_own
+      complete -F _tabrake_php php
+    fi
+  fi
+  if [[ -n ${_tabrake_php_own-} ]] && declare -F "$_tabrake_php_own" &>/dev/null; then
+    "$_tabrake_php_own" "$@"
+  else
+    compopt -o default 2>/dev/null
+  fi
+  return 0
+}
+
+# Sets _tabrake_program_words to how many of COMP_WORDS make the program
+# where the line, up to the cursor, runs composer.phar with php: php, its options (-d and -c alone
+# take the next word), the script, with the cursor past it; fails on any
+# other line. Words are split at blanks here, as PHP gets them; bash's
+# words split at "=" too, so the script is then found among them by name.
+_tabrake_php_program_words() {
+  local -a words
+  local before=${COMP_LINE:0:COMP_POINT}
+  read -ra words <<<"$before"
+  [[ $before == *[[:space:]] ]] || unset 'words[${#words[@]}-1]'
+  local i=1
+  while [[ ${words[i]-} == -* ]]; do
+    [[ ${words[i]} == -[dc] ]] && ((i++))
+    ((i++))
+  done
+  [[ ${words[i]-} == composer.phar || ${words[i]-} == */composer.phar ]] || return 1
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    if [[ ${COMP_WORDS[i]} == composer.phar || ${COMP_WORDS[i]} == */composer.phar ]]; then
+      _tabrake_program_words=$((i + 1))
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Keeps the completion function now registered for php as the one to
+# fall back on, unless it is this one or bash-completion's _minimal.
+_tabrake_keep_php_own() {
+  local spec
+  spec=$(complete -p php 2>/dev/null) || return 0
+  [[ $spec == *' -F '* ]] || return 0
+  spec=${spec#* -F }
+  spec=${spec%% *}
+  [[ $spec == _tabrake_php || $spec == _minimal ]] || _tabrake_php_own=$spec
 }
 
 # Composer for Composer's own completion function: the composer on PATH,
@@ -193,6 +269,9 @@ _tabrake_directories() {
 }
 
 # A Composer completion registered before this file was read is the one to
-# fall back on.
+# fall back on; so is a php completion.
 _tabrake_keep_own
 complete -F _tabrake_composer composer composer.phar
+_tabrake_keep_php_own
+[[ -n ${_tabrake_php_own-} ]] && _tabrake_php_loaded=1
+complete -F _tabrake_php php
