@@ -5,7 +5,10 @@
 #ifndef TABRAKE_BASE_PORT_H_
 #define TABRAKE_BASE_PORT_H_
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <ctime>
 
 namespace tabrake::port {
 
@@ -30,6 +33,14 @@ struct DoubleRead {
   bool out_of_range = false;
 };
 DoubleRead read_double(const char* first, const char* last);
+
+// A file's modification and change times to the nanosecond: st_mtim and
+// st_ctim (POSIX 2008), st_mtimespec and st_ctimespec on macOS.
+struct FileTimes {
+  struct timespec modified;
+  struct timespec changed;
+};
+FileTimes file_times(const struct stat& status);
 
 }  // namespace tabrake::port
 

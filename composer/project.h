@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/file_stamp.h"
 #include "composer/composer_paths.h"
 #include "composer/manifest_facts.h"
 
@@ -49,6 +50,9 @@ struct ComposerFiles {
   // ("global", the parent-folder search, the vendor and cache folders):
   // finding it looks at the file system.
   std::optional<std::optional<std::string>> home = {};
+  // Whether `directory` is a parent folder's, found because the working
+  // directory holds no manifest.
+  bool parent_folder = false;
 };
 
 // Returns where Composer finds the files of the project that `placement`
@@ -99,7 +103,14 @@ class Project {
   // cannot be read through as text (check_readable_text): then no word of
   // the line is answered, and none is handed to a reader that would not
   // stop on it. A text that is not JSON passes: every reader ends on it.
-  Result<void> check_readable();
+  // With `stamps`, stamps each of the three files before it is read.
+  Result<void> check_readable(FileStamps* stamps = nullptr);
+
+  // Refuses to keep an answer where the project's folder depends on more
+  // than its stamped files: where its manifest is absent (Composer would
+  // look in other folders), or was found in a parent folder (the folders
+  // between may come to hold one). After check_readable(stamps).
+  void refuse_unsettled_folder(FileStamps& stamps) const;
 
   // Returns Composer's home (composer_home), looked up on first use;
   // nothing where Composer has none.
