@@ -170,9 +170,8 @@ Result<std::optional<LineInProject>> parse_in_project(
           ? parse_composer_line(command, home, {})
           : std::nullopt;
   if (!line) {
-    Result<void> readable =
-        own_completions_project(std::move(environment), cwd)
-            .check_readable(stamps);
+    Result<void> readable = own_completions_project(std::move(environment), cwd)
+                                .check_readable(stamps);
     if (!readable) return std::unexpected(std::move(readable.error()));
     return std::nullopt;
   }
@@ -309,7 +308,7 @@ std::optional<std::string> string_member(const JsonValue* object,
 // exec's binaries: the bin folder's entries and the manifest's own "bin"
 // files. Fails with the manifest's error, as Composer's own needs it.
 Result<std::vector<std::string>> binaries(Project& project,
-                                         FileStamps* stamps) {
+                                          FileStamps* stamps) {
   const Result<ManifestFacts>& facts = project.manifest();
   if (!facts) return std::unexpected(facts.error());
   const ComposerFiles& files = project.files();
@@ -542,9 +541,8 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
   // zsh's header, once the answer is known.
   const auto answered = [&](NameKind kind, std::string_view before) {
     if (stamps) {
-      answer.header =
-          zsh_answer_header(kind, answer.status == EngineStatus::kCandidates,
-                            before, *stamps);
+      answer.header = zsh_answer_header(
+          kind, answer.status == EngineStatus::kCandidates, before, *stamps);
     }
     return std::move(answer);
   };
