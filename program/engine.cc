@@ -539,8 +539,16 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
   std::optional<FileStamps> stamps = answer_stamps(request);
   FileStamps* stamping = stamps ? &*stamps : nullptr;
   // zsh's header, once the answer is known.
+  Project* project = nullptr;
   const auto answered = [&](NameKind kind, std::string_view before) {
     if (stamps) {
+      // Where the home was looked up, the folders that decided it.
+      if (project != nullptr && project->files().home) {
+        for (const std::string& folder :
+             home_deciding_folders(project->files().environment)) {
+          stamps->add(folder);
+        }
+      }
       answer.header = zsh_answer_header(
           kind, answer.status == EngineStatus::kCandidates, before, *stamps);
     }
@@ -552,6 +560,7 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
   if (!*parsed) return answered(NameKind::kNotMine, {});
   std::optional<LineInProject>& in_project = *parsed;
   const ComposerLine& line = in_project->line;
+  project = &in_project->project;
 
   const ArgumentSet set = argument_set(line);
   if (set.kind == NameKind::kNotMine || set.kind == NameKind::kPlatform) {

@@ -32,7 +32,7 @@ const std::vector<Keystrokes> kZshKeystrokes = {
      {"update", "u", "upgrade", "--", "dependencies", "composer.lock", "bump",
       "Increases"}},
     {"composer up\t", "", {"update", "upgrade"}},
-    {"composer update --no-\t", "", {"--no-autoload"}},
+    {"composer update --no-\t", "", {"--no-autoloader", "--no-audit"}},
     // The first Tab inserts "php", the second lists.
     {"composer why-not ph\t\t", "", {"php", "phpunit/phpunit"}},
 };
