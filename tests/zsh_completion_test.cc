@@ -33,6 +33,9 @@ const std::vector<Keystrokes> kZshKeystrokes = {
       "Increases"}},
     {"composer up\t", "", {"update", "upgrade"}},
     {"composer update --no-\t", "", {"--no-autoloader", "--no-audit"}},
+    // A value in the option's word: the option stays as typed.
+    {"composer show --format=j\t", "show|--format=json"},
+    {"composer help \t", "", {"update", "require", "Increases"}},
     // The first Tab inserts "php", the second lists.
     {"composer why-not ph\t\t", "", {"php", "phpunit/phpunit"}},
 };
