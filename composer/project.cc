@@ -113,10 +113,6 @@ const std::optional<std::string>& Project::vendor_directory() {
   return *vendor_;
 }
 
-void Project::refuse_unsettled_folder(FileStamps& stamps) const {
-  if (files_.parent_folder || !stamps.add(files_.manifest)) stamps.refuse();
-}
-
 Result<void> Project::check_readable(FileStamps* stamps) {
   if (stamps != nullptr) {
     stamps->add(files_.manifest);

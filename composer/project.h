@@ -106,12 +106,6 @@ class Project {
   // With `stamps`, stamps each of the three files before it is read.
   Result<void> check_readable(FileStamps* stamps = nullptr);
 
-  // Refuses to keep an answer where the project's folder depends on more
-  // than its stamped files: where its manifest is absent (Composer would
-  // look in other folders), or was found in a parent folder (the folders
-  // between may come to hold one). After check_readable(stamps).
-  void refuse_unsettled_folder(FileStamps& stamps) const;
-
   // Returns Composer's home (composer_home), looked up on first use;
   // nothing where Composer has none.
   const std::optional<std::string>& home();

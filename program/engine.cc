@@ -19,6 +19,7 @@
 #include "command_line/option_values.h"
 #include "command_line/shell_quote.h"
 #include "command_line/shell_words.h"
+#include "composer/answer_files.h"
 #include "composer/exec_binaries.h"
 #include "composer/json_document.h"
 #include "composer/package_folders.h"
@@ -192,7 +193,6 @@ Result<std::optional<LineInProject>> parse_in_project(
       !readable) {
     return std::unexpected(std::move(readable.error()));
   }
-  if (stamps != nullptr) project.refuse_unsettled_folder(*stamps);
   if (!project.scripts().empty()) {
     line = parse_composer_line(command, home, project.scripts());
     if (!line) return std::nullopt;
@@ -542,13 +542,7 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
   Project* project = nullptr;
   const auto answered = [&](NameKind kind, std::string_view before) {
     if (stamps) {
-      // Where the home was looked up, the folders that decided it.
-      if (project != nullptr && project->files().home) {
-        for (const std::string& folder :
-             home_deciding_folders(project->files().environment)) {
-          stamps->add(folder);
-        }
-      }
+      if (project != nullptr) stamp_project_placement(*project, *stamps);
       answer.header = zsh_answer_header(
           kind, answer.status == EngineStatus::kCandidates, before, *stamps);
     }
