@@ -87,4 +87,12 @@ DoubleRead read_double(const char* first, const char* last) {
   return read;
 }
 
+FileTimes file_times(const struct stat& status) {
+#if defined(__APPLE__)
+  return {status.st_mtimespec, status.st_ctimespec};
+#else
+  return {status.st_mtim, status.st_ctim};
+#endif
+}
+
 }  // namespace tabrake::port

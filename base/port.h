@@ -5,7 +5,10 @@
 #ifndef TABRAKE_BASE_PORT_H_
 #define TABRAKE_BASE_PORT_H_
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <ctime>
 #include <string>
 
 #include "base/error.h"
@@ -63,6 +66,13 @@ struct ProgramRun {
 // `most_output` bytes, outlasts its timeout (it is killed then) or ends
 // other than with exit status 0.
 Result<std::string> run_program(const ProgramRun& run);
+// A file's modification and change times to the nanosecond: st_mtim and
+// st_ctim (POSIX 2008), st_mtimespec and st_ctimespec on macOS.
+struct FileTimes {
+  struct timespec modified;
+  struct timespec changed;
+};
+FileTimes file_times(const struct stat& status);
 
 }  // namespace tabrake::port
 

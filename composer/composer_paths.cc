@@ -326,6 +326,24 @@ std::optional<std::string> composer_home(
   return std::move(dirs.front());
 }
 
+std::vector<std::string> home_deciding_folders(
+    const ComposerEnvironment& environment) {
+  if (php_true(environment_value(environment, "COMPOSER_HOME"))) return {};
+  std::optional<std::string> user = user_dir(environment);
+  if (!user) return {};
+  std::vector<std::string> folders;
+  if (uses_xdg(environment)) {
+    const std::optional<std::string_view> config =
+        environment_value(environment, "XDG_CONFIG_HOME");
+    folders.push_back(
+        (php_true(config) ? std::string(*config) : *user + "/.config") +
+        "/composer");
+  }
+  folders.push_back(*user + "/.composer");
+  folders.push_back(*user + "/.composer/cache");
+  return folders;
+}
+
 std::optional<std::string> composer_cache_dir(
     const ComposerEnvironment& environment, std::string_view home) {
   const std::optional<std::string_view> cache_env =

@@ -56,6 +56,14 @@ std::string lock_path(std::string_view manifest_path);
 std::optional<std::string> composer_home(
     const ComposerEnvironment& environment);
 
+// Returns the folders whose presence decides where composer_home, and
+// composer_cache_dir after it, find Composer's home and cache: none where
+// $COMPOSER_HOME is set; else the XDG home where XDG is in use, then
+// $HOME/.composer and its cache folder. An answer kept while the files it
+// read stay the same keeps only while these stay too.
+std::vector<std::string> home_deciding_folders(
+    const ComposerEnvironment& environment);
+
 // Returns Composer's cache directory for the home `home` (composer_home):
 // $COMPOSER_CACHE_DIR; else $COMPOSER_HOME/cache; else, on macOS,
 // $HOME/Library/Caches/composer; else $HOME/.composer/cache

@@ -24,7 +24,8 @@ const JsonValue* value_of(const std::optional<JsonDocument>& document) {
 }  // namespace
 
 std::optional<std::vector<std::string>> indexed_package_names(
-    Project& project, std::string_view prefix, std::size_t most) {
+    Project& project, std::string_view prefix, std::size_t most,
+    FileStamps* stamps) {
   const ComposerEnvironment& environment = project.files().environment;
   std::optional<std::string> folder = names_index_folder(environment);
   if (!folder) return std::nullopt;
@@ -34,7 +35,9 @@ std::optional<std::vector<std::string>> indexed_package_names(
       read_json_document(project.files().manifest.c_str());
   std::optional<JsonDocument> global_config;
   if (const std::optional<std::string>& home = project.home()) {
-    global_config = read_json_document((*home + "/config.json").c_str());
+    const std::string config_path = *home + "/config.json";
+    if (stamps != nullptr) stamps->add(config_path);
+    global_config = read_json_document(config_path.c_str());
   }
   const IndexedRepositories repositories =
       indexed_repositories(value_of(manifest), value_of(global_config));
@@ -44,6 +47,7 @@ std::optional<std::vector<std::string>> indexed_package_names(
   if (const Result<ManifestFacts>& facts = project.manifest()) {
     most += facts->requirements.size();
   }
+  if (stamps != nullptr) stamps->add(names_path);
   std::optional<IndexNames> found =
       index_names(names_path.c_str(), prefix, most);
   const std::optional<std::int64_t> max_age = index_max_age(environment);

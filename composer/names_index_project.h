@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_stamp.h"
 #include "composer/project.h"
 
 namespace tabrake {
@@ -20,8 +21,11 @@ namespace tabrake {
 // missing or older than index_max_age, starts its refresh in the
 // background first. Nothing where no index exists yet or the user has no
 // cache folder: the caller then has no list of the repositories' names.
+// The index file and the global config go to `stamps`, where given: a
+// refresh that lands replaces the file, and so its stamp.
 std::optional<std::vector<std::string>> indexed_package_names(
-    Project& project, std::string_view prefix, std::size_t most);
+    Project& project, std::string_view prefix, std::size_t most,
+    FileStamps* stamps);
 
 }  // namespace tabrake
 

@@ -83,13 +83,17 @@ std::string provider_package(std::string_view file) {
 }  // namespace
 
 std::vector<std::string> cached_package_names(std::string_view cache_dir,
-                                              std::size_t entry_budget) {
+                                              std::size_t entry_budget,
+                                              FileStamps* stamps) {
   std::size_t budget = entry_budget;
   const std::string repo = join(cache_dir, "repo");
   std::vector<std::string> names;
+  if (stamps != nullptr) stamps->add(repo);
   for (const Entry& repository : list_folder(repo, budget)) {
     if (!repository.is_directory) continue;
-    for (const Entry& file : list_folder(join(repo, repository.name), budget)) {
+    const std::string folder = join(repo, repository.name);
+    if (stamps != nullptr) stamps->add(folder);
+    for (const Entry& file : list_folder(folder, budget)) {
       if (file.is_directory) continue;
       std::string name = provider_package(file.name);
       if (!name.empty()) names.push_back(std::move(name));
@@ -100,12 +104,16 @@ std::vector<std::string> cached_package_names(std::string_view cache_dir,
 }
 
 std::vector<std::string> cached_archive_package_names(
-    std::string_view cache_dir, std::size_t entry_budget) {
-  return two_level_names(join(cache_dir, "files"), entry_budget);
+    std::string_view cache_dir, std::size_t entry_budget, FileStamps* stamps) {
+  const std::string files = join(cache_dir, "files");
+  if (stamps != nullptr) stamps->add(files);
+  return two_level_names(files, entry_budget);
 }
 
 std::vector<std::string> vendor_package_names(std::string_view vendor_dir,
-                                              std::size_t entry_budget) {
+                                              std::size_t entry_budget,
+                                              FileStamps* stamps) {
+  if (stamps != nullptr) stamps->add(vendor_dir);
   return two_level_names(std::string(vendor_dir), entry_budget);
 }
 

@@ -45,9 +45,10 @@ std::optional<ComposerFiles> resolve_composer_files(
     files.directory = in_folder(placement.cwd, *placement.working_dir);
   } else if (may_use_parent_dir(files.environment, placement.no_interaction,
                                 placement.command)) {
-    files.directory =
-        parent_project_dir(files.environment, home(), placement.cwd)
-            .value_or(std::string(placement.cwd));
+    std::optional<std::string> parent =
+        parent_project_dir(files.environment, home(), placement.cwd);
+    files.parent_folder = parent.has_value();
+    files.directory = parent ? std::move(*parent) : std::string(placement.cwd);
   } else {
     files.directory = placement.cwd;
   }
@@ -145,12 +146,22 @@ const std::optional<std::string>& Project::vendor_directory() {
   return *vendor_;
 }
 
-Result<void> Project::check_readable() {
+Result<void> Project::check_readable(FileStamps* stamps) {
+  if (stamps != nullptr) {
+    stamps->add(files_.manifest);
+    stamps->add(files_.lock);
+  }
   Result<void> readable = check_readable_text(files_.manifest.c_str());
   if (readable) readable = check_readable_text(files_.lock.c_str());
   if (readable) {
     if (const std::optional<std::string>& vendor = vendor_directory()) {
-      readable = check_readable_text(installed_json_path(*vendor).c_str());
+      const std::string installed = installed_json_path(*vendor);
+      if (stamps != nullptr) stamps->add(installed);
+      readable = check_readable_text(installed.c_str());
+    } else if (stamps != nullptr) {
+      // Where Composer finds no vendor folder, its home or a setting
+      // decided: nothing to stamp.
+      stamps->refuse();
     }
   }
   return readable;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/file_stamp.h"
 #include "composer/composer_paths.h"
 #include "composer/locked_names.h"
 #include "composer/manifest_facts.h"
@@ -51,6 +52,9 @@ struct ComposerFiles {
   // ("global", the parent-folder search, the vendor and cache folders):
   // finding it looks at the file system.
   std::optional<std::optional<std::string>> home = {};
+  // Whether `directory` is a parent folder's, found because the working
+  // directory holds no manifest.
+  bool parent_folder = false;
 };
 
 // Returns where Composer finds the files of the project that `placement`
@@ -109,7 +113,8 @@ class Project {
   // cannot be read through as text (check_readable_text): then no word of
   // the line is answered, and none is handed to a reader that would not
   // stop on it. A text that is not JSON passes: every reader ends on it.
-  Result<void> check_readable();
+  // With `stamps`, stamps each of the three files before it is read.
+  Result<void> check_readable(FileStamps* stamps = nullptr);
 
   // Returns Composer's home (composer_home), looked up on first use;
   // nothing where Composer has none.

@@ -73,6 +73,15 @@ Result<int> run_shell_request(Shell shell, const char* const* envp) {
   request.environment = composer_environment(envp);
   Result<EngineAnswer> answer = run_engine(std::move(request));
   if (!answer) return std::unexpected(std::move(answer.error()));
+  // zsh's header goes first, whatever the status: before the names to
+  // offer or, where zsh's own answers, those it must not offer.
+  if (!answer->header.empty()) {
+    const bool offered = answer->status == EngineStatus::kCandidates;
+    std::vector<std::string>& after =
+        offered ? answer->lines : answer->withheld;
+    after.insert(after.begin(), std::move(answer->header));
+    if (!offered) write_lines_or_exit(STDOUT_FILENO, after);
+  }
   switch (answer->status) {
     case EngineStatus::kNotMine:
       return kExitNotMine;

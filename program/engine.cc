@@ -20,12 +20,14 @@
 #include "command_line/option_values.h"
 #include "command_line/shell_quote.h"
 #include "command_line/shell_words.h"
+#include "composer/answer_files.h"
 #include "composer/exec_binaries.h"
 #include "composer/json_document.h"
 #include "composer/names_index_project.h"
 #include "composer/package_folders.h"
 #include "composer/package_names.h"
 #include "composer/project.h"
+#include "program/answer_header.h"
 
 namespace tabrake {
 namespace {
@@ -140,8 +142,9 @@ Project own_completions_project(ComposerEnvironment environment,
 // project that Composer's own completion reads where the line names
 // another (`elsewhere`), cannot be read through as text.
 Result<void> check_readable(Project& project, bool elsewhere,
-                            std::size_t assignments, std::string_view cwd) {
-  if (Result<void> readable = project.check_readable(); !readable) {
+                            std::size_t assignments, std::string_view cwd,
+                            FileStamps* stamps) {
+  if (Result<void> readable = project.check_readable(stamps); !readable) {
     return readable;
   }
   if (!elsewhere) return {};
@@ -149,7 +152,8 @@ Result<void> check_readable(Project& project, bool elsewhere,
   // which come last.
   ComposerEnvironment environment = project.files().environment;
   environment.variables.resize(environment.variables.size() - assignments);
-  return own_completions_project(std::move(environment), cwd).check_readable();
+  return own_completions_project(std::move(environment), cwd)
+      .check_readable(stamps);
 }
 
 // Parses `command` as Composer's command line and resolves its project;
@@ -161,7 +165,7 @@ Result<void> check_readable(Project& project, bool elsewhere,
 // the second.
 Result<std::optional<LineInProject>> parse_in_project(
     const ShellCommand& command, ComposerEnvironment environment,
-    std::string_view cwd) {
+    std::string_view cwd, FileStamps* stamps) {
   // A copy: the environment goes to the project's files below.
   const std::string home(environment_value(environment, "HOME").value_or(""));
   std::optional<ComposerLine> line =
@@ -169,8 +173,8 @@ Result<std::optional<LineInProject>> parse_in_project(
           ? parse_composer_line(command, home, {})
           : std::nullopt;
   if (!line) {
-    Result<void> readable =
-        own_completions_project(std::move(environment), cwd).check_readable();
+    Result<void> readable = own_completions_project(std::move(environment), cwd)
+                                .check_readable(stamps);
     if (!readable) return std::unexpected(std::move(readable.error()));
     return std::nullopt;
   }
@@ -186,8 +190,8 @@ Result<std::optional<LineInProject>> parse_in_project(
   if (!files) return std::nullopt;
   const bool elsewhere = files->directory != cwd || !line->assignments.empty();
   Project project(std::move(*files));
-  if (Result<void> readable =
-          check_readable(project, elsewhere, line->assignments.size(), cwd);
+  if (Result<void> readable = check_readable(
+          project, elsewhere, line->assignments.size(), cwd, stamps);
       !readable) {
     return std::unexpected(std::move(readable.error()));
   }
@@ -203,7 +207,8 @@ Result<std::optional<LineInProject>> parse_in_project(
 // vendor folders and cached archives that zsh's own completion adds.
 // Fails with the manifest's error where the set needs the manifest.
 Result<std::vector<std::string>> gather_packages(NameKind kind, Shell shell,
-                                                 Project& project) {
+                                                 Project& project,
+                                                 FileStamps* stamps) {
   const Result<ManifestFacts>& facts = project.manifest();
   const bool available =
       kind == NameKind::kAvailable || kind == NameKind::kNewPackages;
@@ -228,14 +233,15 @@ Result<std::vector<std::string>> gather_packages(NameKind kind, Shell shell,
   }
   if (shell == Shell::kZsh) {
     if (const std::optional<std::string>& vendor = project.vendor_directory()) {
-      append(names, vendor_package_names(*vendor));
+      append(names, vendor_package_names(*vendor, kFolderEntryBudget, stamps));
     }
   }
   if (available) {
     if (const std::optional<std::string>& cache = project.cache_directory()) {
-      append(names, cached_package_names(*cache));
+      append(names, cached_package_names(*cache, kFolderEntryBudget, stamps));
       if (shell == Shell::kZsh) {
-        append(names, cached_archive_package_names(*cache));
+        append(names, cached_archive_package_names(*cache, kFolderEntryBudget,
+                                                   stamps));
       }
     }
   }
@@ -246,11 +252,11 @@ Result<std::vector<std::string>> gather_packages(NameKind kind, Shell shell,
 // begin with `typed`, which the index holds in lower case. False where no
 // index exists yet.
 bool add_indexed_names(Project& project, std::string_view typed,
-                       std::vector<std::string>& names) {
+                       std::vector<std::string>& names, FileStamps* stamps) {
   std::string prefix(typed);
   lower_ascii(prefix);
   std::optional<std::vector<std::string>> indexed =
-      indexed_package_names(project, prefix, kMostCandidates);
+      indexed_package_names(project, prefix, kMostCandidates, stamps);
   if (!indexed) return false;
   append(names, std::move(*indexed));
   return true;
@@ -269,29 +275,36 @@ const JsonValue* value_of(const std::optional<JsonDocument>& document) {
 // auth.json beside it, or under --global the global ones again. None
 // under --auth, --list and --editor, where Composer's own offers none.
 std::vector<std::string> setting_keys(const ComposerLine& line,
-                                      Project& project) {
+                                      Project& project, FileStamps* stamps) {
   const auto given = [&](std::string_view option) {
     return given_already(line.given_options, option);
   };
   if (given("auth") || given("list") || given("editor")) return {};
   const ComposerFiles& files = project.files();
+  // Each file stamped before it is read, for zsh's kept answers.
+  const auto read = [stamps](const std::string& path) {
+    if (stamps != nullptr) stamps->add(path);
+    return read_json_document(path.c_str());
+  };
   std::optional<JsonDocument> global_config;
   std::optional<JsonDocument> global_auth;
   if (const std::optional<std::string>& home = project.home()) {
-    global_config = read_json_document((*home + "/config.json").c_str());
-    global_auth = read_json_document((*home + "/auth.json").c_str());
+    global_config = read(*home + "/config.json");
+    global_auth = read(*home + "/auth.json");
+  } else if (stamps != nullptr) {
+    stamps->refuse();
   }
   std::optional<JsonDocument> file;
   std::optional<JsonDocument> file_auth;
   const bool global = given("global");
   if (!global) {
-    file = read_json_document(files.manifest.c_str());
+    file = read(files.manifest);
     const std::size_t slash = files.manifest.rfind('/');
     const std::string beside =
         slash == std::string::npos
             ? "auth.json"
             : files.manifest.substr(0, slash + 1) + "auth.json";
-    file_auth = read_json_document(beside.c_str());
+    file_auth = read(beside);
   }
   return config_setting_keys(
       {.global_config = value_of(global_config),
@@ -317,7 +330,8 @@ std::optional<std::string> string_member(const JsonValue* object,
 
 // exec's binaries: the bin folder's entries and the manifest's own "bin"
 // files. Fails with the manifest's error, as Composer's own needs it.
-Result<std::vector<std::string>> binaries(Project& project) {
+Result<std::vector<std::string>> binaries(Project& project,
+                                          FileStamps* stamps) {
   const Result<ManifestFacts>& facts = project.manifest();
   if (!facts) return std::unexpected(facts.error());
   const ComposerFiles& files = project.files();
@@ -348,6 +362,13 @@ Result<std::vector<std::string>> binaries(Project& project) {
   const std::optional<std::string> folder =
       bin_dir(files.environment, project.vendor_directory(), files.directory,
               string_member(config, "bin-dir"));
+  if (stamps != nullptr) {
+    if (folder) {
+      stamps->add(*folder);
+    } else {
+      stamps->refuse();
+    }
+  }
   // Without a folder Composer would still offer its own files; an empty
   // path lists nothing.
   return exec_binaries(folder.value_or(""), own);
@@ -357,7 +378,8 @@ Result<std::vector<std::string>> binaries(Project& project) {
 // Fails with the manifest's error where the set needs the manifest.
 Result<std::vector<std::string>> gather_names(NameKind kind, Shell shell,
                                               const ComposerLine& line,
-                                              Project& project) {
+                                              Project& project,
+                                              FileStamps* stamps) {
   std::vector<std::string> names;
   switch (kind) {
     case NameKind::kCommands:
@@ -381,15 +403,15 @@ Result<std::vector<std::string>> gather_names(NameKind kind, Shell shell,
     case NameKind::kOptionValues:
       return copies(option_values(line.command_name, line.option->name));
     case NameKind::kSettingKeys:
-      return setting_keys(line, project);
+      return setting_keys(line, project, stamps);
     case NameKind::kSettingValues:
       // The setting is config's first argument, before the cursor.
       if (line.other_arguments.empty()) return names;
       return copies(setting_values(line.other_arguments.front()));
     case NameKind::kBinaries:
-      return binaries(project);
+      return binaries(project, stamps);
     default:
-      return gather_packages(kind, shell, project);
+      return gather_packages(kind, shell, project, stamps);
   }
 }
 
@@ -526,6 +548,26 @@ std::optional<Shell> engine_shell(const char* value) {
   return std::nullopt;
 }
 
+// zsh's stamps of the files its answer reads; none for the other shells.
+std::optional<FileStamps> answer_stamps(const EngineRequest& request) {
+  if (request.shell != Shell::kZsh) return std::nullopt;
+  struct timespec now = request.now;
+  if (now.tv_sec == 0) clock_gettime(CLOCK_REALTIME, &now);
+  return FileStamps(now);
+}
+
+// What composer.json requires, in Composer's lower case: no new
+// requirement, and so nothing zsh's own may offer for one.
+std::vector<std::string> withheld_names(NameKind kind, Project& project) {
+  if (kind != NameKind::kNewPackages) return {};
+  const Result<ManifestFacts>& facts = project.manifest();
+  if (!facts) return {};
+  std::vector<std::string> names = facts->requirements;
+  for (std::string& name : names) lower_ascii(name);
+  sort_unique(names);
+  return names;
+}
+
 // Each step is a function of what the steps before it found: the shell's
 // words, Composer's line in its project, the set the cursor word takes,
 // its names gathered and filtered, and the lines for the shell.
@@ -533,35 +575,49 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
   const std::optional<ShellCommand> command = read_shell_line(request);
   if (!command) return std::unexpected(Error{std::string(kNoArguments)});
   EngineAnswer answer;
+  std::optional<FileStamps> stamps = answer_stamps(request);
+  FileStamps* stamping = stamps ? &*stamps : nullptr;
+  // zsh's header, once the answer is known.
+  Project* project = nullptr;
+  const auto answered = [&](NameKind kind, std::string_view before) {
+    if (stamps) {
+      if (project != nullptr) stamp_project_placement(*project, *stamps);
+      answer.header = zsh_answer_header(
+          kind, answer.status == EngineStatus::kCandidates, before, *stamps);
+    }
+    return std::move(answer);
+  };
   Result<std::optional<LineInProject>> parsed = parse_in_project(
-      *command, std::move(request.environment), request.working_dir);
+      *command, std::move(request.environment), request.working_dir, stamping);
   if (!parsed) return std::unexpected(std::move(parsed.error()));
-  if (!*parsed) return answer;
+  if (!*parsed) return answered(NameKind::kNotMine, {});
   std::optional<LineInProject>& in_project = *parsed;
   const ComposerLine& line = in_project->line;
+  project = &in_project->project;
 
   const ArgumentSet set = argument_set(line);
   if (set.kind == NameKind::kNotMine || set.kind == NameKind::kPlatform) {
-    return answer;
+    return answered(set.kind, {});
   }
   if (set.kind == NameKind::kDirectories) {
     answer.status = EngineStatus::kDirectories;
-    return answer;
+    return answered(set.kind, {});
   }
 
   const NameInWord in_word = name_in_word(command->cursor, line);
-  Result<std::vector<std::string>> names =
-      gather_names(set.kind, request.shell, line, in_project->project);
+  Result<std::vector<std::string>> names = gather_names(
+      set.kind, request.shell, line, in_project->project, stamping);
   if (!names) return std::unexpected(std::move(names.error()));
   // Where the repositories' index exists it knows what Composer's own
   // would find: its answer is final.
   const bool indexed =
       set.kind == NameKind::kNewPackages &&
-      add_indexed_names(in_project->project, in_word.typed, *names);
+      add_indexed_names(in_project->project, in_word.typed, *names, stamping);
   filter_names(set, line, in_project->project, *names);
   bound_names(in_word.typed, *names);
   if (!indexed && !offers_names(set.kind, in_word.typed, *names)) {
-    return answer;
+    if (stamps) answer.withheld = withheld_names(set.kind, in_project->project);
+    return answered(set.kind, in_word.before_name);
   }
 
   answer.status = EngineStatus::kCandidates;
@@ -570,7 +626,7 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
           ? bash_lines(request, command->cursor, in_word, *names)
           : names_with_descriptions(set.kind, line.command, in_project->project,
                                     std::move(*names));
-  return answer;
+  return answered(set.kind, in_word.before_name);
 }
 
 }  // namespace tabrake

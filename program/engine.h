@@ -3,6 +3,7 @@
 #ifndef TABRAKE_PROGRAM_ENGINE_H_
 #define TABRAKE_PROGRAM_ENGINE_H_
 
+#include <ctime>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,9 @@ struct EngineRequest {
   // The folder the command runs in, as an absolute path; "" for the
   // process's own working directory.
   std::string working_dir;
+  // The time the request starts, against which zsh's stamps tell a file
+  // that changed just now; {} for the clock's.
+  struct timespec now = {};
 };
 
 // What the shell is to do.
@@ -57,6 +61,12 @@ struct EngineAnswer {
   // scripts-descriptions text (else Composer's), a locked or installed
   // package by its version and description (display_text: one safe line).
   std::vector<std::string> lines;
+  // zsh's first line (answer_header.h), for every status; "" for the
+  // other shells.
+  std::string header;
+  // zsh, where its own completion answers: names it must not offer (what
+  // composer.json requires, for a new requirement).
+  std::vector<std::string> withheld;
 };
 
 // Answers `request`: parses Composer's command line around the cursor,

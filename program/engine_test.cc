@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_stamp.h"
 #include "base/utf8.h"
 #include "tests/test_util.h"
 
@@ -1096,6 +1097,155 @@ TEST_F(EngineTest, PhpRunningComposerPhar) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(run_case(c, dir_.path() + "/php"), c.want);
+  }
+}
+
+// zsh's first line: the kind's tag and label, whole or zsh's own, the text
+// of the word before a name, and the files and folders the answer read,
+// each with the stamp zsh's zstat shows (checked here against stat, and
+// written "S" in `want`), or "-" where there is none. Not kept where a
+// file changed just now, where the manifest is absent, or where a path
+// holds a byte a tab-separated line cannot carry.
+TEST_F(EngineTest, ZshHeader) {
+  struct HeaderCase {
+    std::string_view what;
+    std::vector<File> files;
+    std::string_view line;
+    std::string_view want;
+    std::vector<std::string> withheld = {};
+    bool fresh = false;  // the files changed just now
+  };
+  constexpr std::string_view kVendorDir =
+      R"({"require": {"a/one": "1"}, "config": {"vendor-dir": "lib"}})";
+  constexpr std::string_view kScout =
+      R"({"require": {"laravel/scout": "1", "Laravel/Horizon": "1"}})";
+  const std::vector<HeaderCase> cases = {
+      {.what = "packages from the manifest and the lock",
+       .files = {{"composer.json", kManifest}, {"composer.lock", kLock}},
+       .line = "composer update ",
+       .want = "packages\tpackage\twhole\t\tkeep\t{T}/composer.json\tS\t"
+               "{T}/composer.lock\tS\t{T}/vendor/composer/installed.json\t-\t"
+               "{T}/vendor\t-"},
+      {.what = "config.vendor-dir's installed.json and folder",
+       .files = {{"composer.json", kVendorDir},
+                 {"lib/composer/installed.json", kInstalled2}},
+       .line = "composer update ",
+       .want = "packages\tpackage\twhole\t\tkeep\t{T}/composer.json\tS\t"
+               "{T}/composer.lock\t-\t{T}/lib/composer/installed.json\tS\t"
+               "{T}/lib\tS"},
+      {.what = "Composer's cache: repo/, each repository's folder, files/",
+       .files = {{"composer.json", kUnnamedManifest},
+                 {"cache/repo/r/provider-new~one.json", "{}"},
+                 {"cache/repo/r/provider-new~two.json", "{}"}},
+       .line = "composer require new/",
+       .want = "packages\tpackage\twhole\t\tkeep\t{T}/composer.json\tS\t"
+               "{T}/composer.lock\t-\t{T}/vendor/composer/installed.json\t-\t"
+               "{T}/vendor\t-\t{T}/cache/repo\tS\t{T}/cache/repo/r\tS\t"
+               "{T}/cache/files\t-\t{T}/composer-home/config.json\t-\t"
+               "{T}/home/.cache/tabrake/8c311273123366df.names\t-"},
+      {.what = "zsh's own answers a new requirement, less the manifest's",
+       .files = {{"composer.json", kScout}, {"vendor/laravel/scout/", ""}},
+       .line = "composer require laravel/sc",
+       .want = "packages\tpackage\town\t\tkeep\t{T}/composer.json\tS\t"
+               "{T}/composer.lock\t-\t{T}/vendor/composer/installed.json\t-\t"
+               "{T}/vendor\tS\t{T}/cache/repo\t-\t{T}/cache/files\t-\t"
+               "{T}/composer-home/config.json\t-\t"
+               "{T}/home/.cache/tabrake/8c311273123366df.names\t-",
+       .withheld = {"laravel/horizon", "laravel/scout"}},
+      {.what = "an option's value in the same word",
+       .files = {{"composer.json", kUnnamedManifest}},
+       .line = "composer show --format=j",
+       .want = "option-values\toption value\twhole\t--format=\tkeep\t"
+               "{T}/composer.json\tS\t{T}/composer.lock\t-\t"
+               "{T}/vendor/composer/installed.json\t-"},
+      {.what = "config's keys: the global config and both auth.json",
+       .files = {{"composer.json", kUnnamedManifest}},
+       .line = "composer config minimum-s",
+       .want =
+           "setting-keys\tsetting key\twhole\t\tkeep\t{T}/composer.json\tS\t"
+           "{T}/composer.lock\t-\t{T}/vendor/composer/installed.json\t-\t"
+           "{T}/composer-home/config.json\t-\t"
+           "{T}/composer-home/auth.json\t-\t{T}/auth.json\t-"},
+      {.what = "exec's binaries: the bin folder",
+       .files = {{"composer.json", kUnnamedManifest},
+                 {"vendor/bin/phpunit", "x"}},
+       .line = "composer exec ",
+       .want = "binaries\tbinary\twhole\t\tkeep\t{T}/composer.json\tS\t"
+               "{T}/composer.lock\t-\t{T}/vendor/composer/installed.json\t-\t"
+               "{T}/vendor/bin\tS"},
+      {.what = "no manifest: Composer would look elsewhere",
+       .files = {},
+       .line = "composer update --no-d",
+       .want = "options\toption\twhole\t\tonce"},
+      {.what = "a file changed just now",
+       .files = {{"composer.json", kUnnamedManifest}},
+       .line = "composer ab",
+       .want = "commands\tcommand\twhole\t\tonce",
+       .fresh = true},
+      {.what = "a path a line cannot carry",
+       .files = {{"we\x01ird/composer.json", kUnnamedManifest}},
+       .line = "composer -d 'we\x01ird' update ",
+       .want = "packages\tpackage\twhole\t\tonce"},
+  };
+  int index = 0;
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = dir_.path() + "/" + std::to_string(index++);
+    make_dirs(dir);
+    for (const File& file : c.files) {
+      const std::string path = dir + "/" + std::string(file.path);
+      make_dirs(path.substr(0, path.rfind('/')));
+      if (!file.path.ends_with('/')) write_file(path, file.text);
+    }
+    const std::string point = std::to_string(c.line.size());
+    const std::string line(c.line);
+    EngineRequest request;
+    request.shell = Shell::kZsh;
+    request.line = line.c_str();
+    request.point = point.c_str();
+    request.working_dir = dir;
+    for (const std::string_view entry :
+         {"HOME={T}/home", "COMPOSER_HOME={T}/composer-home",
+          "COMPOSER_CACHE_DIR={T}/cache"}) {
+      request.environment.variables.push_back(replaced(entry, dir));
+    }
+    // Settled files: the request comes a minute after them.
+    clock_gettime(CLOCK_REALTIME, &request.now);
+    if (!c.fresh) request.now.tv_sec += 60;
+    const Result<EngineAnswer> answer = run_engine(request);
+    ASSERT_TRUE(answer.has_value()) << answer.error().message;
+    std::vector<std::string> fields;
+    for (std::size_t start = 0;;) {
+      const std::size_t tab = answer->header.find('\t', start);
+      fields.push_back(answer->header.substr(start, tab - start));
+      if (tab == std::string::npos) break;
+      start = tab + 1;
+    }
+    std::string shown_header;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      std::string field = fields[i];
+      if (i >= 6 && i % 2 == 0 && field != "-") {
+        struct stat status;
+        ASSERT_EQ(::stat(fields[i - 1].c_str(), &status), 0) << fields[i - 1];
+        EXPECT_EQ(field, file_stamp_text(status)) << fields[i - 1];
+        field = "S";
+      }
+      shown_header += (i == 0 ? "" : "\t") + field;
+    }
+    EXPECT_EQ(shown_header, replaced(c.want, dir));
+    EXPECT_EQ(answer->withheld, c.withheld);
+  }
+  // The other shells' output has no first line.
+  for (const Shell shell : {Shell::kBash, Shell::kFish}) {
+    EngineRequest request;
+    request.shell = shell;
+    request.line = "composer ab";
+    request.point = "11";
+    request.working_dir = dir_.path();
+    const Result<EngineAnswer> answer = run_engine(request);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->header, "");
+    EXPECT_TRUE(answer->withheld.empty());
   }
 }
 

@@ -1,6 +1,6 @@
-// Composer completion in a real interactive zsh with compinit: zsh's own
-// _composer for commands, options and scripts, tabrake for the project's
-// package names. One Tab lists where zsh has nothing to insert.
+// Composer completion in a real interactive zsh with compinit: tabrake's
+// answers, with zsh's own _composer where tabrake hands the word over. One
+// Tab lists where zsh has nothing to insert.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,7 +32,10 @@ const std::vector<Keystrokes> kZshKeystrokes = {
      {"update", "u", "upgrade", "--", "dependencies", "composer.lock", "bump",
       "Increases"}},
     {"composer up\t", "", {"update", "upgrade"}},
-    {"composer update --no-\t", "", {"--no-autoload"}},
+    {"composer update --no-\t", "", {"--no-autoloader", "--no-audit"}},
+    // A value in the option's word: the option stays as typed.
+    {"composer show --format=j\t", "show|--format=json"},
+    {"composer help \t", "", {"update", "require", "Increases"}},
     // The first Tab inserts "php", the second lists.
     {"composer why-not ph\t\t", "", {"php", "phpunit/phpunit"}},
 };
@@ -104,6 +107,79 @@ TEST_F(ZshCompletionTest, GlobalWithoutComposerHome) {
   expect_default_home(*zsh);
 }
 
+// Options of every command, with Composer's own descriptions, from the
+// engine's table, not zsh's own older one; each kind of names under its own
+// label.
+TEST_F(ZshCompletionTest, OptionsAndLabelsFromTheEngine) {
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  make_dirs(project_ + "/vendor/bin");
+  write_file(project_ + "/vendor/bin/phpunit", "");
+  write_file(project_ + "/vendor/bin/phpstan", "");
+  auto zsh = start_completing(
+      "fpath=('" + std::string(TABRAKE_SOURCE_DIR) + "/shells/zsh' $fpath)\n" +
+      compinit() + "zstyle ':completion:*:descriptions' format '[%d]'\n");
+  ASSERT_NE(zsh, nullptr);
+  struct Listing {
+    std::string typed;
+    std::vector<std::string> listed, not_listed;
+  };
+  const std::vector<Listing> rows = {
+      {"composer require --\t",
+       {"--dry-run", "--fixed", "--no-install", "--with-all-dependencies",
+        "--no-audit", "--prefer-install", "[option]"},
+       {"--optimize", "--no-autoload"}},
+      {"composer bump --\t", {"--dev-only", "--no-dev-only", "--dry-run"}, {}},
+      {"composer show --format \t", {"json", "text", "[option value]"}, {}},
+      {"composer config pre\t",
+       {"preferred-install", "prepend-autoloader", "[setting key]"},
+       {}},
+      {"composer exec php\t", {"phpunit", "phpstan", "[binary]"}, {}},
+  };
+  for (const Listing& row : rows) {
+    SCOPED_TRACE(row.typed);
+    const std::string shown = shown_after(*zsh, row.typed);
+    std::vector<std::string> words = test_util::listed_words(shown, "zsh-test");
+    std::string text;
+    for (const std::string& word : words) text += word + " ";
+    const auto has = [&](const std::string& word) {
+      return word.starts_with('[')
+                 ? shown.find(word) != std::string::npos
+                 : std::find(words.begin(), words.end(), word) != words.end();
+    };
+    for (const std::string& word : row.listed) {
+      EXPECT_TRUE(has(word)) << word << " is not listed in:\n" << shown;
+    }
+    for (const std::string& word : row.not_listed) {
+      EXPECT_FALSE(has(word)) << word << " is listed in:\n" << shown;
+    }
+    EXPECT_EQ(shown.find("[package"), std::string::npos) << shown;
+  }
+}
+
+// What composer.json requires is never a new requirement: not where tabrake
+// answers, nor where zsh's own does (fewer than two local names fit), which
+// would find laravel/scout in vendor/ and in the manifest.
+TEST_F(ZshCompletionTest, RequireNeverOffersWhatTheManifestRequires) {
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  make_dirs(root_ + "/scout/vendor/laravel/scout");
+  make_dirs(root_ + "/scout/vendor/laravel/socialite");
+  write_file(root_ + "/scout/composer.json",
+             R"({"require": {"laravel/scout": "^10"}})");
+  auto zsh =
+      start_completing("fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
+                       "/shells/zsh' $fpath)\n" + compinit() + "cd ../scout\n");
+  ASSERT_NE(zsh, nullptr);
+  EXPECT_EQ(words_after(*zsh, "composer require laravel/sc\t"),
+            "require|laravel/sc");
+  // zsh's own still answers the rest.
+  EXPECT_EQ(words_after(*zsh, "composer require laravel/so\t"),
+            "require|laravel/socialite");
+  EXPECT_EQ(words_after(*zsh, "composer require laravel/\t"),
+            "require|laravel/socialite");
+}
+
 // One row of a table that counts tabrake's runs.
 struct CountedRow {
   std::string typed, words;
@@ -164,6 +240,38 @@ TEST_F(ZshCountingTest, KeepsNamesUntilTheManifestChanges) {
   text.replace(text.find("symfony/console"), 15, "symfony/consola");
   write_file(project_ + "/composer.json", text);
   expect_rows(*zsh, {{"composer update sym\t", "update|symfony/consola", 5}});
+}
+
+// A kept answer holds while the files tabrake read stay as they were: the
+// installed.json of config.vendor-dir (not vendor/'s), and Composer's cache,
+// which gains a package.
+TEST_F(ZshCountingTest, KeptAnswersFollowTheFilesTabrakeRead) {
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  make_dirs(root_ + "/vendored/lib/composer");
+  write_file(root_ + "/vendored/composer.json",
+             R"({"require": {"a/one": "*"}, "config": {"vendor-dir": "lib"}})");
+  const std::string installed = root_ + "/vendored/lib/composer/installed.json";
+  write_file(installed,
+             R"({"packages": [{"name": "a/one"}, {"name": "b/two"}]})");
+  sleep(3);
+  auto zsh = start_counting("");
+  ASSERT_NE(zsh, nullptr);
+  const std::string typed = "composer -d ../vendored update b/\t";
+  expect_rows(*zsh, {{typed, "-d|../vendored|update|b/two", 1},
+                     {typed, "-d|../vendored|update|b/two", 1}});
+  write_file(installed,
+             R"({"packages": [{"name": "a/one"}, {"name": "b/three"}]})");
+  expect_rows(*zsh, {{typed, "-d|../vendored|update|b/three", 2}});
+
+  // Two cached names start with acme/ro, then a third.
+  const std::string require = "composer require acme/ro\t";
+  expect_rows(*zsh, {{require, "require|acme/rocket", 3},
+                     {require, "require|acme/rocket", 3}});
+  write_file(
+      cache_dir() + "/repo/https---repo.packagist.org/provider-acme~rover.json",
+      "{}");
+  expect_rows(*zsh, {{require, "require|acme/ro", 4}});
 }
 
 // With several matchers and completers, the completion system asks for the

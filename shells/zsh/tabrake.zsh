@@ -1,8 +1,8 @@
 # Zsh completion for Composer with tabrake, for a ~/.zshrc that sources this
 # file (`source /usr/share/tabrake/tabrake.zsh`).
 #
-# The completion itself is the function file _composer: zsh's own _composer,
-# with the package names of the project answered by tabrake. Where it is
+# The completion itself is the function file _composer: tabrake's answers,
+# with zsh's own _composer behind them. Where it is
 # installed in fpath before zsh's own (the Debian package puts it in
 # /usr/share/zsh/vendor-completions, an install under /usr/local in
 # /usr/local/share/zsh/site-functions), compinit finds it by itself and this
