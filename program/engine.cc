@@ -19,6 +19,7 @@
 #include "command_line/option_values.h"
 #include "command_line/shell_quote.h"
 #include "command_line/shell_words.h"
+#include "composer/cached_versions.h"
 #include "composer/exec_binaries.h"
 #include "composer/json_document.h"
 #include "composer/package_folders.h"
@@ -370,6 +371,15 @@ Result<std::vector<std::string>> gather_names(NameKind kind, Shell shell,
   }
 }
 
+// The versions of `package` that Composer's cache knows, newest first;
+// none without a cache.
+std::vector<std::string> package_versions(const std::string& package,
+                                          Project& project) {
+  const std::optional<std::string>& cache = project.cache_directory();
+  if (!cache) return {};
+  return cached_versions(*cache, package);
+}
+
 // Keeps of `names` only what Composer would accept for `set`, never a name
 // `line` already gives to the same command or option, nor, for a new
 // requirement, one the manifest requires; sorted, each once.
@@ -406,9 +416,13 @@ struct NameInWord {
   std::string_view typed;
 };
 
-NameInWord name_in_word(const CursorWord& word, const ComposerLine& line) {
+NameInWord name_in_word(const CursorWord& word, const ComposerLine& line,
+                        const ArgumentSet& set) {
   NameInWord in_word;
-  if (line.role == CursorRole::kOptionValue && line.value_in_same_word) {
+  if (set.kind == NameKind::kVersions) {
+    // "vendor/name:" before the version.
+    in_word.before_name = word.value.substr(0, set.version_offset);
+  } else if (line.role == CursorRole::kOptionValue && line.value_in_same_word) {
     in_word.before_name = word.value.substr(0, line.value_offset);
   }
   in_word.typed =
@@ -501,7 +515,7 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
   std::optional<LineInProject>& in_project = *parsed;
   const ComposerLine& line = in_project->line;
 
-  const ArgumentSet set = argument_set(line);
+  const ArgumentSet set = argument_set(line, command->cursor.value);
   if (set.kind == NameKind::kNotMine || set.kind == NameKind::kPlatform) {
     return answer;
   }
@@ -511,10 +525,15 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
   }
 
   Result<std::vector<std::string>> names =
-      gather_names(set.kind, request.shell, line, in_project->project);
+      set.kind == NameKind::kVersions
+          ? package_versions(set.package, in_project->project)
+          : gather_names(set.kind, request.shell, line, in_project->project);
   if (!names) return std::unexpected(std::move(names.error()));
-  filter_names(set, line, in_project->project, *names);
-  const NameInWord in_word = name_in_word(command->cursor, line);
+  // Versions keep Composer's order, newest first.
+  if (set.kind != NameKind::kVersions) {
+    filter_names(set, line, in_project->project, *names);
+  }
+  const NameInWord in_word = name_in_word(command->cursor, line, set);
   bound_names(in_word.typed, *names);
   if (!offers_names(set.kind, in_word.typed, *names)) return answer;
 

@@ -918,5 +918,86 @@ TEST_F(EngineTest, LargeSetsAreBounded) {
   }
 }
 
+// Versions of one package from Composer's metadata cache: a minified
+// Composer 2 file and its ~dev file, newest first, the constraints
+// Composer's require writes first.
+constexpr std::string_view kRocketVersions = R"({"minified": "composer/2.0",
+  "packages": {"acme/rocket": [
+    {"name": "acme/rocket", "version": "v6.4.1", "version_normalized": "6.4.1.0",
+     "require": {"php": ">=8.1"}},
+    {"version": "v6.4.0", "version_normalized": "6.4.0.0"},
+    {"version": "v7.0.0-RC1", "version_normalized": "7.0.0.0-RC1"},
+    {"version": "v6.4.10", "version_normalized": "6.4.10.0", "require": "__unset"},
+    {"version": "bad\u0007one", "version_normalized": "9.0.0.0"}]}})";
+constexpr std::string_view kRocketDevVersions = R"({"minified": "composer/2.0",
+  "packages": {"acme/rocket": [
+    {"name": "acme/rocket", "version": "dev-main", "version_normalized": "dev-main"},
+    {"version": "6.4.x-dev", "version_normalized": "6.4.9999999.9999999-dev"}]}})";
+
+TEST_F(EngineTest, VersionsFromTheCache) {
+  const std::vector<File> files = {
+      {"composer.json", kUnnamedManifest},
+      {"cache/repo/r/provider-acme~rocket.json", kRocketVersions},
+      {"cache/repo/r/provider-acme~rocket~dev.json", kRocketDevVersions},
+      {"cache/repo/r/provider-acme~broken.json", "{\"packages\": {\"acme/br"},
+  };
+  constexpr std::string_view kAll =
+      "candidates: ^6.4 ~6.4.10 v7.0.0-RC1 v6.4.10 v6.4.1 v6.4.0 6.4.x-dev "
+      "dev-main";
+  const Case kCases[] = {
+      {.what = "zsh: every version, bare, newest first",
+       .files = files,
+       .line = "composer require acme/rocket:",
+       .want = kAll},
+      {.what = "fish: the same after '='",
+       .files = files,
+       .line = "composer require acme/Rocket=v6",
+       .want = kAll,
+       .shell = Shell::kFish},
+      {.what = "bash: after the ':' that ends readline's word, in order",
+       .files = files,
+       .line = "composer require acme/rocket:v6.4",
+       .want = "candidates: v6.4.10 v6.4.1 v6.4.0",
+       .shell = Shell::kBash},
+      {.what = "bash: the whole word where ':' breaks no word",
+       .files = files,
+       .line = "composer require 'acme/rocket ^",
+       .want = "candidates: acme/rocket\\x20^6.4",
+       .shell = Shell::kBash},
+      {.what = "bash: a constraint word after the name",
+       .files = files,
+       .line = "composer require acme/rocket ~",
+       .want = "candidates: \\~6.4.10",
+       .shell = Shell::kBash},
+      {.what = "init --require=NAME:",
+       .files = files,
+       .line = "composer init --require=acme/rocket:dev",
+       .want = "candidates: dev-main",
+       .shell = Shell::kBash},
+      {.what = "create-project's version argument",
+       .files = files,
+       .line = "composer create-project acme/rocket dir 6",
+       .want = "candidates: 6.4.x-dev",
+       .shell = Shell::kBash},
+      {.what = "a package the cache does not know: nothing, no hand-over",
+       .files = files,
+       .line = "composer require acme/none:",
+       .want = "candidates:"},
+      {.what = "a broken metadata file: nothing",
+       .files = files,
+       .line = "composer require acme/broken:",
+       .want = "candidates:"},
+      {.what = "no cache at all",
+       .files = {{"composer.json", kUnnamedManifest}},
+       .line = "composer require acme/rocket:",
+       .want = "candidates:"},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run_case(c, dir_.path() + "/" + std::to_string(n++)), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace tabrake
