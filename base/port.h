@@ -31,6 +31,25 @@ struct DoubleRead {
 };
 DoubleRead read_double(const char* first, const char* last);
 
+// The descriptors a started program gets as its standard input, output
+// and error.
+struct StandardFiles {
+  int in = -1;
+  int out = -1;
+  int err = -1;
+};
+
+// Starts the program at the absolute path `path` with the arguments
+// `argv` and the environment `envp` (both ended by a null pointer) in the
+// folder `dir`, with `files` as its descriptors 0 to 2, in a process group
+// of its own (so that it can be stopped with all it starts) and with
+// SIGPIPE's default action. posix_spawn where the C library can change the
+// folder with it, else fork and exec. Returns the child's pid, or -1 with
+// errno set: posix_spawn reports a program that cannot be run so, where
+// after fork the child ends with status 127.
+int spawn_program(const char* path, char* const argv[], char* const envp[],
+                  const char* dir, StandardFiles files);
+
 }  // namespace tabrake::port
 
 #endif  // TABRAKE_BASE_PORT_H_

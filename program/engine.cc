@@ -22,9 +22,11 @@
 #include "composer/cached_versions.h"
 #include "composer/exec_binaries.h"
 #include "composer/json_document.h"
+#include "composer/machine_platform.h"
 #include "composer/package_folders.h"
 #include "composer/package_names.h"
 #include "composer/project.h"
+#include "composer/project_platform.h"
 
 namespace tabrake {
 namespace {
@@ -366,9 +368,48 @@ Result<std::vector<std::string>> gather_names(NameKind kind, Shell shell,
       return copies(setting_values(line.other_arguments.front()));
     case NameKind::kBinaries:
       return binaries(project);
+    case NameKind::kPlatform:
+      return names;  // platform_names adds them
     default:
       return gather_packages(kind, shell, project);
   }
+}
+
+// Whether the word takes the platform packages of the machine and the
+// project, where Composer's own suggests them: always for depends and
+// show --platform; for require, init --require, show --available and
+// prohibits once the word begins as one (ext, lib, php, alone or with a
+// "-"; or "com").
+bool takes_platform(const ArgumentSet& set, std::string_view typed) {
+  if (!set.platform) return false;
+  switch (set.kind) {
+    case NameKind::kPlatform:
+    case NameKind::kInstalledAndRoot:
+      return true;
+    case NameKind::kAvailable:
+    case NameKind::kNewPackages:
+      for (const std::string_view prefix : {"ext", "lib", "php"}) {
+        if (typed == prefix || (typed.starts_with(prefix) &&
+                                typed.substr(prefix.size()).starts_with('-'))) {
+          return true;
+        }
+      }
+      return typed.starts_with("com");
+    default:
+      return false;
+  }
+}
+
+// The platform packages of the machine (asked once per php and composer
+// binary) with those the lock and config.platform add or take away.
+std::vector<std::string> platform_names(Project& project) {
+  const ComposerFiles& files = project.files();
+  const std::optional<JsonDocument> lock =
+      read_json_document(files.lock.c_str());
+  const std::optional<JsonDocument> manifest =
+      read_json_document(files.manifest.c_str());
+  return project_platform_names(value_of(lock), value_of(manifest),
+                                machine_platform_names(files.environment));
 }
 
 // The versions of `package` that Composer's cache knows, newest first;
@@ -516,9 +557,7 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
   const ComposerLine& line = in_project->line;
 
   const ArgumentSet set = argument_set(line, command->cursor.value);
-  if (set.kind == NameKind::kNotMine || set.kind == NameKind::kPlatform) {
-    return answer;
-  }
+  if (set.kind == NameKind::kNotMine) return answer;
   if (set.kind == NameKind::kDirectories) {
     answer.status = EngineStatus::kDirectories;
     return answer;
@@ -529,11 +568,14 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
           ? package_versions(set.package, in_project->project)
           : gather_names(set.kind, request.shell, line, in_project->project);
   if (!names) return std::unexpected(std::move(names.error()));
+  const NameInWord in_word = name_in_word(command->cursor, line, set);
+  if (takes_platform(set, in_word.typed)) {
+    append(*names, platform_names(in_project->project));
+  }
   // Versions keep Composer's order, newest first.
   if (set.kind != NameKind::kVersions) {
     filter_names(set, line, in_project->project, *names);
   }
-  const NameInWord in_word = name_in_word(command->cursor, line, set);
   bound_names(in_word.typed, *names);
   if (!offers_names(set.kind, in_word.typed, *names)) return answer;
 

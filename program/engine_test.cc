@@ -999,5 +999,82 @@ TEST_F(EngineTest, VersionsFromTheCache) {
   }
 }
 
+// A composer on PATH that logs each run with the folder it ran in, and
+// prints platform names as Composer's show does (padded with blanks).
+constexpr std::string_view kFakeComposer = R"(#!/bin/sh
+echo "$PWD" >> "$LOG"
+printf 'composer             \next-mbstring         \next-zlib\nphp\nphp-64bit\nnot a name\n'
+)";
+
+TEST_F(EngineTest, PlatformPackagesOfTheMachine) {
+  const std::string t = dir_.path();
+  const std::string log = t + "/log";
+  const auto executable = [](const std::string& path, std::string_view text) {
+    write_file(path, text);
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0) << std::strerror(errno);
+  };
+  make_dirs(t + "/bin");
+  make_dirs(t + "/p");
+  executable(t + "/bin/php", "#!/bin/sh\nexit 0\n");
+  executable(t + "/bin/composer", kFakeComposer);
+  // The project's own programs are never run: neither its composer.phar
+  // nor a composer that a relative PATH entry would find.
+  executable(t + "/p/composer.phar", "#!/bin/sh\necho phar >> \"$LOG\"\n");
+  executable(t + "/p/composer", "#!/bin/sh\necho own >> \"$LOG\"\n");
+  const std::vector<File> files = {
+      {"composer.json",
+       R"({"require": {"a/b": "1"},
+           "config": {"platform": {"ext-zlib": false, "ext-custom": "1"}}})"},
+      {"composer.lock", R"({"packages": [{"name": "a/b"}],
+           "platform": {"php": ">=8.1", "ext-json": "*"},
+           "platform-dev": {"ext-xdebug": "*"}})"},
+  };
+  const std::vector<std::string_view> env = {
+      "PATH=.:{T}/../bin", "XDG_CACHE_HOME={T}/../xdg", "LOG={T}/../log"};
+  const auto ask = [&](std::string_view line) {
+    return run_case({.what = "",
+                     .files = files,
+                     .line = line,
+                     .want = "",
+                     .shell = Shell::kBash,
+                     .env = env},
+                    t + "/p");
+  };
+  const auto runs = [&] {
+    std::string text = test_util::read_file(log);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  };
+  write_file(log, "");
+
+  EXPECT_EQ(ask("composer why ext-"),
+            "candidates: ext-custom ext-json ext-mbstring ext-xdebug");
+  EXPECT_EQ(ask("composer depends ph"), "candidates: php php-64bit");
+  EXPECT_EQ(ask("composer show --platform com"), "candidates: composer");
+  EXPECT_EQ(ask("composer require ext-"),
+            "candidates: ext-custom ext-json ext-mbstring ext-xdebug");
+  // Where Composer's own offers no platform names, none are asked for.
+  EXPECT_EQ(ask("composer remove "), "candidates: a/b");
+  const std::string first = test_util::read_file(log);
+  EXPECT_EQ(runs(), 1U) << first;
+  // A fresh folder, gone once Composer has answered.
+  EXPECT_FALSE(first.starts_with(t + "/p"));
+  EXPECT_NE(::access(first.substr(0, first.size() - 1).c_str(), F_OK), 0);
+
+  // Another composer binary is asked again, once.
+  executable(t + "/bin/composer", std::string(kFakeComposer) + "# new\n");
+  EXPECT_EQ(ask("composer why ext-m"), "candidates: ext-mbstring");
+  EXPECT_EQ(ask("composer why ext-m"), "candidates: ext-mbstring");
+  EXPECT_EQ(runs(), 2U);
+
+  // A failing one is kept as failed: the project's names alone, asked once.
+  executable(t + "/bin/composer",
+             "#!/bin/sh\necho \"$PWD\" >> \"$LOG\"\necho php; exit 1\n");
+  EXPECT_EQ(ask("composer why ph"), "candidates: php");
+  EXPECT_EQ(ask("composer why ph"), "candidates: php");
+  EXPECT_EQ(runs(), 3U);
+  EXPECT_EQ(test_util::read_file(log).find("phar"), std::string::npos);
+  EXPECT_EQ(test_util::read_file(log).find("own"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tabrake
