@@ -13,33 +13,16 @@
 #include "base/folder_reader.h"
 #include "base/read_file.h"
 #include "base/utf8.h"
-#include "composer/json_document.h"
 #include "composer/package_names.h"
+#include "json/json_reader.h"
+#include "json/value_skipper.h"
+#include "json/value_walker.h"
 
 namespace tabrake {
 namespace {
 
 // The most repository folders of the cache looked into.
 constexpr std::size_t kMostRepositories = 64;
-
-const JsonValue* member(const JsonValue& value, std::string_view name) {
-  const JsonObject* object = as_object(value);
-  if (object == nullptr) return nullptr;
-  // Members are sorted by name as bytes.
-  const auto found = std::lower_bound(
-      object->members.begin(), object->members.end(), name,
-      [](const JsonMember& m, std::string_view key) { return m.name < key; });
-  if (found == object->members.end() || found->name != name) return nullptr;
-  return &found->value;
-}
-
-std::optional<std::string_view> text_of(const JsonValue* value) {
-  if (value == nullptr) return std::nullopt;
-  if (const auto* text = std::get_if<std::string_view>(&value->value)) {
-    return *text;
-  }
-  return std::nullopt;
-}
 
 // Whether a version may be offered to a shell: nothing that a shell would
 // take as a word break, quote or control byte.
@@ -90,56 +73,164 @@ std::optional<std::string> read_metadata(const std::string& path) {
   return text;
 }
 
+using namespace decoding;
+
+// One entry of the package's list as its text gives it: each of the two
+// fields absent, a string, or another value.
+struct Field {
+  enum class State : unsigned char { kAbsent, kText, kOther };
+  State state = State::kAbsent;
+  std::string text;
+};
+
+struct Entry {
+  std::optional<std::string> key;  // Composer 1: the member's name
+  Field fields[2] = {};            // "version", "version_normalized"
+};
+
+// The package's list, as a handler of the walk of the whole text: only
+// the top-level "packages" object, the package's member in it and that
+// member's entries are walked; every other value is skipped whole,
+// without building anything. The walk keeps no recursion and the
+// entries are bounded, so neither a deep nor a long text costs more than
+// its reading.
+struct ListHandler : WalkHandler<kDecoded> {
+  std::string_view package;
+  std::size_t most;
+  std::vector<Entry> entries = {};
+  std::string minified = {};
+  // The member whose value comes next, at each depth that matters.
+  bool packages_next = false;  // depth 1: "packages"
+  bool minified_next = false;  // depth 1: "minified"
+  bool list_next = false;      // depth 2: the package's own
+  bool in_list = false;        // the package's list is being walked
+  bool list_is_object = false;
+  std::optional<std::string> key_next = {};  // depth 3, Composer 1
+  bool entry_open = false;                   // depth 3: the entry being walked
+  int field_next = -1;  // depth 4: 0 "version", 1 "version_normalized"
+
+  Visit skip() { return skip_value(reader) ? Visit::kTaken : Visit::kFailed; }
+
+  bool open_here(char bracket) {
+    return !reader.at_end() && reader.peek() == bracket;
+  }
+
+  Visit value(std::size_t depth) {
+    switch (depth) {
+      case 0:
+        return Visit::kWalk;
+      case 1:
+        if (minified_next && open_here('"')) {
+          ++reader.p;
+          StringToken token;
+          if (!reader.scan_string<kDecoded>(token)) return Visit::kFailed;
+          minified.assign(token.bytes);
+          return Visit::kTaken;
+        }
+        if (packages_next && open_here('{')) return Visit::kWalk;
+        return skip();
+      case 2:
+        in_list = false;
+        key_next.reset();
+        if (list_next && (open_here('[') || open_here('{'))) {
+          // A repeated member replaces what the earlier one gave.
+          entries.clear();
+          in_list = true;
+          list_is_object = open_here('{');
+          return Visit::kWalk;
+        }
+        return skip();
+      case 3:
+        entry_open = false;
+        if (in_list && open_here('{') && entries.size() < most) {
+          entries.emplace_back().key = key_next;
+          entry_open = true;
+          return Visit::kWalk;
+        }
+        return skip();
+      case 4:
+        if (entry_open && field_next >= 0) {
+          Field& field = entries.back().fields[field_next];
+          if (open_here('"')) {
+            ++reader.p;
+            StringToken token;
+            if (!reader.scan_string<kDecoded>(token)) return Visit::kFailed;
+            field = {Field::State::kText, std::string(token.bytes)};
+            return Visit::kTaken;
+          }
+          field = {Field::State::kOther, {}};
+        }
+        return skip();
+      default:
+        return skip();
+    }
+  }
+
+  bool name(std::size_t depth) {
+    StringToken token;
+    if (!reader.scan_string<kDecoded>(token)) return false;
+    const std::string_view key = token.bytes;
+    switch (depth) {
+      case 1:
+        packages_next = key == "packages";
+        minified_next = key == "minified";
+        break;
+      case 2:
+        list_next = key == package;
+        break;
+      case 3:
+        if (list_is_object) key_next.emplace(key);
+        break;
+      case 4:
+        field_next = key == "version"              ? 0
+                     : key == "version_normalized" ? 1
+                                                   : -1;
+        break;
+      default:
+        break;
+    }
+    return true;
+  }
+
+  bool close(std::size_t depth, bool /*object*/) {
+    if (depth == 3) in_list = false;  // the list has ended
+    return true;
+  }
+};
+
 }  // namespace
 
-std::vector<PackageVersion> metadata_versions(std::string text,
+std::vector<PackageVersion> metadata_versions(std::string_view text,
                                               std::string_view package,
                                               std::size_t most) {
   std::vector<PackageVersion> versions;
-  Result<JsonDocument> document = decode_document(std::move(text));
-  if (!document) return versions;
-  const JsonValue* packages = member(document->value, "packages");
-  const JsonValue* list =
-      packages == nullptr ? nullptr : member(*packages, package);
-  if (list == nullptr) return versions;
-  if (const auto* by_version = as_object(*list)) {
-    // Composer 1: each member a version's record.
-    for (const JsonMember& entry : by_version->members) {
-      if (versions.size() >= most) break;
-      const std::optional<std::string_view> pretty =
-          text_of(member(entry.value, "version"));
-      add_version(pretty ? pretty : entry.name,
-                  text_of(member(entry.value, "version_normalized")), versions);
-    }
+  JsonReader reader(text);
+  ListHandler handler{{reader}, package, most};
+  if (!walk_value<kDecoded>(reader, handler)) {
     return versions;
   }
-  const auto* entries = std::get_if<JsonArray>(&list->value);
-  if (entries == nullptr) return versions;
-  const bool minified = member(document->value, "minified") != nullptr;
+  reader.skip_whitespace();
+  if (!reader.at_end()) return versions;
+  // Composer expands a list only where "minified" says its form.
+  const bool minified = handler.minified == "composer/2.0";
   // The two fields as the expansion has them so far: each entry of a
   // minified list changes only what it names.
-  std::optional<std::string_view> pretty;
-  std::optional<std::string_view> normalized;
-  for (const JsonValue& entry : *entries) {
-    if (versions.size() >= most) break;
-    if (as_object(entry) == nullptr) continue;
-    if (!minified) {
-      pretty.reset();
-      normalized.reset();
-    }
-    for (const auto& [name, field] :
-         {std::pair{"version", &pretty},
-          std::pair{"version_normalized", &normalized}}) {
-      const JsonValue* value = member(entry, name);
-      if (value == nullptr) continue;
-      const std::optional<std::string_view> given = text_of(value);
-      if (minified && given == "__unset") {
-        field->reset();
+  std::optional<std::string_view> fields[2];
+  for (const Entry& entry : handler.entries) {
+    for (int i = 0; i < 2; ++i) {
+      const Field& field = entry.fields[i];
+      if (!minified) fields[i].reset();
+      if (field.state == Field::State::kAbsent) continue;
+      if (field.state == Field::State::kOther ||
+          (minified && field.text == "__unset")) {
+        fields[i].reset();
       } else {
-        *field = given;
+        fields[i] = field.text;
       }
     }
-    add_version(pretty, normalized, versions);
+    std::optional<std::string_view> pretty = fields[0];
+    if (!pretty && entry.key && !minified) pretty = *entry.key;
+    add_version(pretty, fields[1], versions);
   }
   return versions;
 }

@@ -20,17 +20,17 @@ inline constexpr std::size_t kMostMetadataBytes = std::size_t{32} << 20;
 // The most versions one package's files give, over all of them.
 inline constexpr std::size_t kMostVersions = 20000;
 
-// Returns the versions of `package` in one metadata text `text` (taken
-// over): the
+// Returns the versions of `package` in one metadata text `text`: the
 // entries of packages[package] (Composer 2's list, expanded as
-// MetadataMinifier::expand does where "minified" is set, a member valued
-// "__unset" removed; or Composer 1's object keyed by version), each with
-// its "version" and "version_normalized" strings (the pretty version
+// MetadataMinifier::expand does where "minified" is "composer/2.0", a
+// member valued "__unset" removed; or Composer 1's object keyed by version),
+// each with its "version" and "version_normalized" strings (the pretty version
 // again where the normalized one is missing). Entries without a version,
 // and versions that are not 1 to 128 bytes of letters, digits and
-// "._-+/@", are left out. At most `most` versions; nothing for a text
-// that is not JSON or has no such list.
-std::vector<PackageVersion> metadata_versions(std::string text,
+// "._-+/@", are left out. The text is walked once, every other value
+// skipped without being built. At most `most` versions; nothing for a
+// text that is not JSON or has no such list.
+std::vector<PackageVersion> metadata_versions(std::string_view text,
                                               std::string_view package,
                                               std::size_t most = kMostVersions);
 

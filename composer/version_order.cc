@@ -83,31 +83,28 @@ bool starts_with_digit(std::string_view part) {
   return !part.empty() && is_digit(part[0]);
 }
 
-}  // namespace
-
-// Follows PHP's php_version_compare step for step, "#"-led texts taken
-// as they are, so that every pair orders as Composer's PHP orders it.
-int php_version_compare(std::string_view a, std::string_view b) {
-  if (a.empty() || b.empty()) {
-    if (a.empty() && b.empty()) return 0;
-    return a.empty() ? -1 : 1;
+// php_version_compare's loop over two texts in PHP's canonical form (or
+// "#"-led, which PHP takes as they are): compares part by part without
+// copying, a part left over against "#N#".
+int compare_canonical(std::string_view one, std::string_view two) {
+  if (one.empty() || two.empty()) {
+    if (one.empty() && two.empty()) return 0;
+    return one.empty() ? -1 : 1;
   }
-  const std::string one = a[0] == '#' ? std::string(a) : canonical(a);
-  const std::string two = b[0] == '#' ? std::string(b) : canonical(b);
   std::size_t p1 = 0;
   std::size_t p2 = 0;
   // The dot ending the current part; npos once a text has none left.
   std::size_t n1 = 0;
   std::size_t n2 = 0;
   int compare = 0;
-  while (p1 < one.size() && p2 < two.size() && n1 != std::string::npos &&
-         n2 != std::string::npos) {
+  while (p1 < one.size() && p2 < two.size() && n1 != std::string_view::npos &&
+         n2 != std::string_view::npos) {
     n1 = one.find('.', p1);
     n2 = two.find('.', p2);
-    const std::string_view part1 = std::string_view(one).substr(
-        p1, n1 == std::string::npos ? std::string::npos : n1 - p1);
-    const std::string_view part2 = std::string_view(two).substr(
-        p2, n2 == std::string::npos ? std::string::npos : n2 - p2);
+    const std::string_view part1 = one.substr(
+        p1, n1 == std::string_view::npos ? std::string_view::npos : n1 - p1);
+    const std::string_view part2 = two.substr(
+        p2, n2 == std::string_view::npos ? std::string_view::npos : n2 - p2);
     const bool digit1 = starts_with_digit(part1);
     const bool digit2 = starts_with_digit(part2);
     if (digit1 && digit2) {
@@ -121,23 +118,34 @@ int php_version_compare(std::string_view a, std::string_view b) {
                        : compare_special(part1, "#N#");
     }
     if (compare != 0) break;
-    if (n1 != std::string::npos) p1 = n1 + 1;
-    if (n2 != std::string::npos) p2 = n2 + 1;
+    if (n1 != std::string_view::npos) p1 = n1 + 1;
+    if (n2 != std::string_view::npos) p2 = n2 + 1;
   }
   if (compare == 0) {
-    const std::string_view rest1 =
-        p1 < one.size() ? std::string_view(one).substr(p1) : "";
-    const std::string_view rest2 =
-        p2 < two.size() ? std::string_view(two).substr(p2) : "";
-    if (n1 != std::string::npos) {
-      compare =
-          starts_with_digit(rest1) ? 1 : php_version_compare(rest1, "#N#");
-    } else if (n2 != std::string::npos) {
-      compare =
-          starts_with_digit(rest2) ? -1 : php_version_compare("#N#", rest2);
+    // PHP compares what is left as a text again, canonical once more:
+    // the rest of a canonical text is its own canonical form.
+    const std::string_view rest1 = p1 < one.size() ? one.substr(p1) : "";
+    const std::string_view rest2 = p2 < two.size() ? two.substr(p2) : "";
+    if (n1 != std::string_view::npos) {
+      compare = starts_with_digit(rest1) ? 1 : compare_canonical(rest1, "#N#");
+    } else if (n2 != std::string_view::npos) {
+      compare = starts_with_digit(rest2) ? -1 : compare_canonical("#N#", rest2);
     }
   }
   return compare;
+}
+
+std::string canonical_or_hash(std::string_view version) {
+  return !version.empty() && version[0] == '#' ? std::string(version)
+                                               : canonical(version);
+}
+
+}  // namespace
+
+// Follows PHP's php_version_compare step for step, so that every pair
+// orders as Composer's PHP orders it.
+int php_version_compare(std::string_view a, std::string_view b) {
+  return compare_canonical(canonical_or_hash(a), canonical_or_hash(b));
 }
 
 bool is_dev_version(std::string_view normalized) {
@@ -155,17 +163,34 @@ bool is_stable_version(std::string_view normalized) {
 }
 
 void order_versions(std::vector<PackageVersion>& versions) {
-  std::stable_sort(versions.begin(), versions.end(),
-                   [](const PackageVersion& a, const PackageVersion& b) {
-                     const bool dev_a = is_dev_version(a.normalized);
-                     const bool dev_b = is_dev_version(b.normalized);
-                     if (dev_a != dev_b) return dev_b;
-                     return php_version_compare(a.normalized, b.normalized) > 0;
+  // Each text made canonical once, not once per comparison.
+  struct Keyed {
+    std::string key;
+    bool dev;
+    std::size_t index;
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(versions.size());
+  for (std::size_t i = 0; i < versions.size(); ++i) {
+    keyed.push_back({canonical_or_hash(versions[i].normalized),
+                     is_dev_version(versions[i].normalized), i});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const Keyed& a, const Keyed& b) {
+                     if (a.dev != b.dev) return b.dev;
+                     return compare_canonical(a.key, b.key) > 0;
                    });
-  std::unordered_set<std::string> seen;
-  std::erase_if(versions, [&](const PackageVersion& version) {
-    return !seen.insert(version.pretty).second;
-  });
+  std::vector<PackageVersion> sorted;
+  sorted.reserve(versions.size());
+  std::unordered_set<std::string_view> seen;
+  for (const Keyed& entry : keyed) {
+    PackageVersion& version = versions[entry.index];
+    if (seen.contains(version.pretty)) continue;
+    sorted.push_back(std::move(version));
+    // Reserved above: the element, and so its text, stays where it is.
+    seen.insert(sorted.back().pretty);
+  }
+  versions = std::move(sorted);
 }
 
 std::vector<std::string> require_constraints(const PackageVersion& latest) {

@@ -61,7 +61,8 @@ TEST(VersionOrder, NewestFirstDevLastEachOnce) {
   };
   order_versions(versions);
   std::vector<std::string> pretty;
-  for (const PackageVersion& version : versions) pretty.push_back(version.pretty);
+  for (const PackageVersion& version : versions)
+    pretty.push_back(version.pretty);
   EXPECT_EQ(pretty, (std::vector<std::string>{"v1.10.0", "v1.1.0", "v1.1.0-RC1",
                                               "v1.1.0-beta1", "v1.0.0",
                                               "6.4.x-dev", "dev-main"}));

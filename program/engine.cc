@@ -580,6 +580,11 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
   if (!offers_names(set.kind, in_word.typed, *names)) return answer;
 
   answer.status = EngineStatus::kCandidates;
+  if (set.kind == NameKind::kVersions && request.shell == Shell::kFish) {
+    // fish matches a candidate against the whole word and splits no
+    // "name:" pair: each version comes with the name before it.
+    for (std::string& name : *names) name.insert(0, in_word.before_name);
+  }
   answer.lines =
       request.shell == Shell::kBash
           ? bash_lines(request, command->cursor, in_word, *names)

@@ -949,10 +949,12 @@ TEST_F(EngineTest, VersionsFromTheCache) {
        .files = files,
        .line = "composer require acme/rocket:",
        .want = kAll},
-      {.what = "fish: the same after '='",
+      {.what = "fish: each with the word's name and '=', which fish keeps",
        .files = files,
        .line = "composer require acme/Rocket=v6",
-       .want = kAll,
+       .want = "candidates: acme/Rocket=^6.4 acme/Rocket=~6.4.10 "
+               "acme/Rocket=v7.0.0-RC1 acme/Rocket=v6.4.10 acme/Rocket=v6.4.1 "
+               "acme/Rocket=v6.4.0 acme/Rocket=6.4.x-dev acme/Rocket=dev-main",
        .shell = Shell::kFish},
       {.what = "bash: after the ':' that ends readline's word, in order",
        .files = files,
