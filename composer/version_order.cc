@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <unordered_set>
 
@@ -28,17 +29,14 @@ std::string canonical(std::string_view version) {
   const auto other = [](char c) { return !is_digit(c) && c != '.'; };
   for (std::size_t i = 1; i < version.size(); ++i) {
     const char c = version[i];
+    // PHP tests the separators before a change of kind: "1-" is "1."
     const bool special = c == '-' || c == '_' || c == '+';
-    if (special) {
+    const bool kind_changes = !special && ((other(previous) && digit(c)) ||
+                                           (digit(previous) && other(c)));
+    if (special || kind_changes || !is_alnum(c)) {
       if (out.back() != '.') out += '.';
-    } else if ((other(previous) && digit(c)) || (digit(previous) && other(c))) {
-      if (out.back() != '.') out += '.';
-      out += c;
-    } else if (!is_alnum(c)) {
-      if (out.back() != '.') out += '.';
-    } else {
-      out += c;
     }
+    if (!special && (kind_changes || is_alnum(c))) out += c;
     previous = c;
   }
   return out;
@@ -175,11 +173,26 @@ void order_versions(std::vector<PackageVersion>& versions) {
     keyed.push_back({canonical_or_hash(versions[i].normalized),
                      is_dev_version(versions[i].normalized), i});
   }
-  std::stable_sort(keyed.begin(), keyed.end(),
-                   [](const Keyed& a, const Keyed& b) {
-                     if (a.dev != b.dev) return b.dev;
-                     return compare_canonical(a.key, b.key) > 0;
-                   });
+  const auto newer = [](const Keyed& a, const Keyed& b) {
+    if (a.dev != b.dev) return b.dev;
+    return compare_canonical(a.key, b.key) > 0;
+  };
+  // A merge sort of merges: stable, and within bounds whatever the order
+  // says, since PHP's comparison need not be transitive on odd texts.
+  std::vector<Keyed> buffer(keyed.size());
+  for (std::size_t width = 1; width < keyed.size(); width *= 2) {
+    for (std::size_t low = 0; low < keyed.size(); low += 2 * width) {
+      const std::size_t middle = std::min(low + width, keyed.size());
+      const std::size_t high = std::min(low + 2 * width, keyed.size());
+      const auto at = [&](std::size_t i) {
+        return std::make_move_iterator(keyed.begin() +
+                                       static_cast<std::ptrdiff_t>(i));
+      };
+      std::merge(at(low), at(middle), at(middle), at(high),
+                 buffer.begin() + static_cast<std::ptrdiff_t>(low), newer);
+    }
+    keyed.swap(buffer);
+  }
   std::vector<PackageVersion> sorted;
   sorted.reserve(versions.size());
   std::unordered_set<std::string_view> seen;
