@@ -5,6 +5,7 @@
 #define TABRAKE_COMPOSER_PROJECT_PLATFORM_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "json/json_value.h"
@@ -12,14 +13,16 @@
 namespace tabrake {
 
 // Returns `machine` (the machine's platform names) with the platform
-// package names that the decoded lock `lock` and manifest `manifest`
-// (either may be null) give: the keys of the lock's "platform",
-// "platform-dev" and "platform-overrides" and of the manifest's
-// config.platform added, an override valued false taken away, as
-// Composer's PlatformRepository disables it. Lower case, sorted, each
-// once; keys that are no platform name are left out.
+// package names that the lock's text `lock` and the decoded manifest
+// `manifest` (null where it cannot be read) give: the keys of the lock's
+// "platform", "platform-dev" and "platform-overrides" and of the
+// manifest's config.platform added, an override valued false taken away,
+// as Composer's PlatformRepository disables it. The lock's text is walked
+// once, every other value skipped without being built; a lock that is not
+// JSON gives nothing. Lower case, sorted, each once; keys that are no
+// platform name are left out.
 std::vector<std::string> project_platform_names(
-    const JsonValue* lock, const JsonValue* manifest,
+    std::string_view lock, const JsonValue* manifest,
     std::vector<std::string> machine);
 
 }  // namespace tabrake

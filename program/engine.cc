@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/read_file.h"
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "command_line/argument_sets.h"
@@ -404,11 +405,11 @@ bool takes_platform(const ArgumentSet& set, std::string_view typed) {
 // binary) with those the lock and config.platform add or take away.
 std::vector<std::string> platform_names(Project& project) {
   const ComposerFiles& files = project.files();
-  const std::optional<JsonDocument> lock =
-      read_json_document(files.lock.c_str());
+  const Result<std::string> lock = read_manifest(files.lock.c_str());
   const std::optional<JsonDocument> manifest =
       read_json_document(files.manifest.c_str());
-  return project_platform_names(value_of(lock), value_of(manifest),
+  return project_platform_names(lock ? *lock : std::string_view(),
+                                value_of(manifest),
                                 machine_platform_names(files.environment));
 }
 
