@@ -19,9 +19,10 @@ namespace {
 bool safe(std::string_view version) {
   if (version.empty() || version.size() > 128) return false;
   for (const char c : version) {
-    const bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
-                    (c >= 'A' && c <= 'Z') ||
-                    std::string_view("._-+/@").find(c) != std::string_view::npos;
+    const bool ok =
+        (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+        (c >= 'A' && c <= 'Z') ||
+        std::string_view("._-+/@").find(c) != std::string_view::npos;
     if (!ok) return false;
   }
   return true;
