@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <ctime>
 #include <string_view>
 #include <unordered_map>
@@ -24,7 +25,7 @@ namespace {
 // again.
 constexpr std::string_view kHeader = "tabrake platform packages 1\n";
 // How long a failed run is kept where the binaries stay the same.
-constexpr std::time_t kFailureKeptSeconds = 3600;
+constexpr std::uint64_t kFailureKeptSeconds = 3600;
 // The most bytes the kept answer, and Composer's, may have.
 constexpr std::size_t kMostAnswerBytes = std::size_t{64} << 10;
 
@@ -207,23 +208,23 @@ std::optional<std::string> platform_stamp(
 std::vector<std::string> machine_platform_names(
     const ComposerEnvironment& environment) {
   const std::optional<std::string> stamp = platform_stamp(environment);
-  if (!stamp) return {};
   const std::optional<std::string> dir = tabrake_cache_dir(environment);
-  const std::string path = dir ? *dir + "/platform-packages" : std::string();
+  // Without a folder to keep the answer in, Composer would be asked on
+  // every Tab: it is not asked at all.
+  if (!stamp || !dir) return {};
+  const std::string path = *dir + "/platform-packages";
   const std::string head = std::string(kHeader) + *stamp;
-  if (dir) {
-    if (const std::optional<std::string> kept = read_kept(path);
-        kept && kept->starts_with(head)) {
-      const std::string_view rest = std::string_view(*kept).substr(head.size());
-      if (rest.starts_with("ok\n")) return names_of(rest.substr(3));
-      long long when = 0;
-      if (rest.starts_with("failed ")) {
-        const std::string_view digits = rest.substr(7, rest.find('\n') - 7);
-        if (const std::optional<Decimal> number = parse_decimal(digits)) {
-          when = static_cast<long long>(number->value);
-        }
-        const long long now = static_cast<long long>(std::time(nullptr));
-        if (now >= when && now - when < kFailureKeptSeconds) return {};
+  if (const std::optional<std::string> kept = read_kept(path);
+      kept && kept->starts_with(head)) {
+    const std::string_view rest = std::string_view(*kept).substr(head.size());
+    if (rest.starts_with("ok\n")) return names_of(rest.substr(3));
+    if (rest.starts_with("failed ")) {
+      const std::string_view digits = rest.substr(7, rest.find('\n') - 7);
+      const std::optional<Decimal> when = parse_decimal(digits);
+      const auto now = static_cast<std::uint64_t>(std::time(nullptr));
+      if (when && now >= when->value &&
+          now - when->value < kFailureKeptSeconds) {
+        return {};
       }
     }
   }
@@ -231,16 +232,14 @@ std::vector<std::string> machine_platform_names(
       find_on_path(environment, "composer");
   std::optional<std::vector<std::string>> names =
       composer ? ask_composer(environment, *composer) : std::nullopt;
-  if (dir) {
-    std::string text = head;
-    if (names) {
-      text += "ok\n";
-      for (const std::string& name : *names) text += name + '\n';
-    } else {
-      text += "failed " + std::to_string(std::time(nullptr)) + '\n';
-    }
-    keep(*dir, path, text);
+  std::string text = head;
+  if (names) {
+    text += "ok\n";
+    for (const std::string& name : *names) text += name + '\n';
+  } else {
+    text += "failed " + std::to_string(std::time(nullptr)) + '\n';
   }
+  keep(*dir, path, text);
   return names.value_or(std::vector<std::string>());
 }
 

@@ -38,7 +38,8 @@ std::optional<std::string> platform_stamp(
 // composer found on $PATH, with `environment` less COMPOSER, run in a
 // fresh empty folder, stopped after 2 s or 64 KB), then kept. A failed
 // run is kept too, and gives nothing until the stamp changes or an hour
-// has passed. Nothing without a php and a composer on $PATH.
+// has passed. Nothing without a php and a composer on $PATH, nor without
+// a cache folder, where Composer would be asked on every Tab.
 std::vector<std::string> machine_platform_names(
     const ComposerEnvironment& environment);
 
