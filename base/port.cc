@@ -1,6 +1,8 @@
 #include "base/port.h"
 
 #include <errno.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -15,6 +17,14 @@
 #endif
 #if defined(__linux__)
 #include <sched.h>
+#endif
+
+// posix_spawn changes the child's folder only through a _np action: glibc
+// 2.29 on, macOS 10.15 on. Elsewhere (musl tells no version) fork and exec.
+#if (defined(__GLIBC__) &&                                            \
+     (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))) || \
+    defined(__APPLE__)
+#define TABRAKE_SPAWN_CHDIR 1
 #endif
 
 namespace tabrake::port {
@@ -94,5 +104,68 @@ FileTimes file_times(const struct stat& status) {
   return {status.st_mtim, status.st_ctim};
 #endif
 }
+
+#if defined(TABRAKE_SPAWN_CHDIR)
+
+int spawn_program(const char* path, char* const argv[], char* const envp[],
+                  const char* dir, StandardFiles files) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  if (int error = posix_spawn_file_actions_init(&actions); error != 0) {
+    errno = error;
+    return -1;
+  }
+  if (int error = posix_spawnattr_init(&attributes); error != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    errno = error;
+    return -1;
+  }
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  int error = posix_spawn_file_actions_adddup2(&actions, files.in, 0);
+  if (error == 0)
+    error = posix_spawn_file_actions_adddup2(&actions, files.out, 1);
+  if (error == 0)
+    error = posix_spawn_file_actions_adddup2(&actions, files.err, 2);
+  if (error == 0) error = posix_spawn_file_actions_addchdir_np(&actions, dir);
+  if (error == 0) error = posix_spawnattr_setsigdefault(&attributes, &defaults);
+  if (error == 0) error = posix_spawnattr_setpgroup(&attributes, 0);
+  if (error == 0) {
+    error = posix_spawnattr_setflags(
+        &attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  }
+  pid_t pid = -1;
+  if (error == 0)
+    error = posix_spawn(&pid, path, &actions, &attributes, argv, envp);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return pid;
+}
+
+#else
+
+int spawn_program(const char* path, char* const argv[], char* const envp[],
+                  const char* dir, StandardFiles files) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  // The child: only calls that are safe after fork, then exec.
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &action, nullptr);
+  setpgid(0, 0);
+  if (dup2(files.in, 0) < 0 || dup2(files.out, 1) < 0 ||
+      dup2(files.err, 2) < 0 || chdir(dir) != 0) {
+    _exit(127);
+  }
+  execve(path, argv, envp);
+  _exit(127);
+}
+
+#endif
 
 }  // namespace tabrake::port

@@ -47,25 +47,6 @@ DoubleRead read_double(const char* first, const char* last);
 // while this process has a single thread.
 bool start_detached(void (*work)(void* context), void* context);
 
-// A program for run_program: `path` is run with the arguments `argv` and
-// the environment `envp` (both ended by a null pointer) in the folder
-// `directory`, its standard input and error on /dev/null.
-struct ProgramRun {
-  const char* path = nullptr;
-  const char* const* argv = nullptr;
-  const char* const* envp = nullptr;
-  const char* directory = nullptr;
-  // The most bytes of standard output kept; more ends the run.
-  std::size_t most_output = 0;
-  // Seconds the program may take; then it and what it started are killed.
-  int timeout_seconds = 0;
-};
-
-// Runs `run` in a process group of its own and returns what it wrote on
-// standard output. Fails where it cannot be started, writes more than
-// `most_output` bytes, outlasts its timeout (it is killed then) or ends
-// other than with exit status 0.
-Result<std::string> run_program(const ProgramRun& run);
 // A file's modification and change times to the nanosecond: st_mtim and
 // st_ctim (POSIX 2008), st_mtimespec and st_ctimespec on macOS.
 struct FileTimes {
@@ -73,6 +54,25 @@ struct FileTimes {
   struct timespec changed;
 };
 FileTimes file_times(const struct stat& status);
+
+// The descriptors a started program gets as its standard input, output
+// and error.
+struct StandardFiles {
+  int in = -1;
+  int out = -1;
+  int err = -1;
+};
+
+// Starts the program at the absolute path `path` with the arguments
+// `argv` and the environment `envp` (both ended by a null pointer) in the
+// folder `dir`, with `files` as its descriptors 0 to 2, in a process group
+// of its own (so that it can be stopped with all it starts) and with
+// SIGPIPE's default action. posix_spawn where the C library can change the
+// folder with it, else fork and exec. Returns the child's pid, or -1 with
+// errno set: posix_spawn reports a program that cannot be run so, where
+// after fork the child ends with status 127.
+int spawn_program(const char* path, char* const argv[], char* const envp[],
+                  const char* dir, StandardFiles files);
 
 }  // namespace tabrake::port
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
+#include "command_line/constraint_words.h"
 #include "command_line/option_values.h"
 
 namespace tabrake {
@@ -70,7 +72,12 @@ bool given(const ComposerLine& line, std::string_view option) {
 
 }  // namespace
 
-ArgumentSet argument_set(const ComposerLine& line) {
+ArgumentSet argument_set(const ComposerLine& line, std::string_view word) {
+  if (std::optional<ConstraintWord> constraint = constraint_word(line, word)) {
+    return {.kind = NameKind::kVersions,
+            .package = std::move(constraint->package),
+            .version_offset = constraint->offset};
+  }
   switch (line.role) {
     case CursorRole::kCommandName:
       return {NameKind::kCommands, false};

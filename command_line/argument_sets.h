@@ -3,6 +3,10 @@
 #ifndef TABRAKE_COMMAND_LINE_ARGUMENT_SETS_H_
 #define TABRAKE_COMMAND_LINE_ARGUMENT_SETS_H_
 
+#include <cstddef>
+#include <string>
+#include <string_view>
+
 #include "command_line/composer_line.h"
 
 namespace tabrake {
@@ -24,6 +28,7 @@ enum class NameKind : unsigned char {
   kSettingKeys,       // config's setting keys
   kSettingValues,     // the values config takes for the setting given
   kBinaries,          // exec's binaries
+  kVersions,          // the versions of one package, for a constraint
 };
 
 struct ArgumentSet {
@@ -31,6 +36,10 @@ struct ArgumentSet {
   // Whether platform packages (php, ext-*, lib-*, composer-*-api, hhvm)
   // may be offered besides the kind's names.
   bool platform = false;
+  // kVersions: the package, in lower case, and where its version begins
+  // in the cursor word's value.
+  std::string package = {};
+  std::size_t version_offset = 0;
 };
 
 // Returns the names that the cursor word of `line` takes. The command
@@ -42,8 +51,10 @@ struct ArgumentSet {
 // an option whose values Composer fixes (option_values) takes those;
 // config's first argument takes setting keys and its second the values of
 // the setting named by the first; exec's first takes binaries; everything
-// else, and any word of an unknown command, is kNotMine.
-ArgumentSet argument_set(const ComposerLine& line);
+// else, and any word of an unknown command, is kNotMine. A constraint of
+// a package named on the line (constraint_word of `word`, the cursor
+// word's value up to the cursor) takes that package's versions.
+ArgumentSet argument_set(const ComposerLine& line, std::string_view word);
 
 }  // namespace tabrake
 

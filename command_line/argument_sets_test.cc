@@ -76,13 +76,68 @@ TEST(ArgumentSet, ByCommandArgumentAndOption) {
   const std::vector<std::string> scripts = {"lint"};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
-    std::optional<ComposerLine> line = parse_composer_line(
-        split_shell_words(c.line, c.line.size(), kBashBreaks), "/home/me",
-        scripts);
+    const ShellCommand words =
+        split_shell_words(c.line, c.line.size(), kBashBreaks);
+    std::optional<ComposerLine> line =
+        parse_composer_line(words, "/home/me", scripts);
     ASSERT_TRUE(line.has_value());
-    ArgumentSet set = argument_set(*line);
+    ArgumentSet set = argument_set(*line, words.cursor.value);
     EXPECT_EQ(set.kind, c.kind);
     EXPECT_EQ(set.platform, c.platform);
+  }
+}
+
+// A constraint takes the versions of the package it pairs with, as
+// Composer pairs names and constraints; every other word keeps its set.
+TEST(ArgumentSet, ConstraintsTakeVersions) {
+  struct Case {
+    std::string_view line;     // the cursor is at the end
+    std::string_view package;  // "" where the word takes no versions
+    std::size_t offset = 0;
+  };
+  constexpr Case kCases[] = {
+      {"composer require symfony/Console:", "symfony/console", 16},
+      {"composer require symfony/console=6", "symfony/console", 16},
+      {"composer require 'symfony/console ^6", "symfony/console", 16},
+      {"composer r a/b c/d:1", "c/d", 4},
+      {"composer require a/b ^6", "a/b", 0},
+      {"composer require a/b 6.4", "a/b", 0},
+      {"composer require a/b v6", "a/b", 0},
+      {"composer require a/b dev-ma", "a/b", 0},
+      {"composer require a/b 1.* c/d ~2", "c/d", 0},
+      // Names, not constraints: what is typed may still become one.
+      {"composer require a/b ", ""},
+      {"composer require a/b sym", ""},
+      {"composer require a/b ext-", ""},
+      {"composer require a/b 2*", ""},      // a name pattern to Composer
+      {"composer require a/b 1.0 ^2", ""},  // a/b took 1.0
+      {"composer require a/b:1 ^2", ""},
+      {"composer require ^2", ""},
+      {"composer require :1", ""},
+      {"composer init --require a/b:", "a/b", 4},
+      {"composer init --require-dev=a/b:^1", "a/b", 18},
+      {"composer init --require a/b ^1", ""},
+      {"composer create-project a/b:1", "a/b", 4},
+      {"composer create-project a/b:1 dir ", "a/b", 0},
+      {"composer create-project a/b ", ""},  // the directory
+      {"composer remove a/b:", ""},
+      {"composer update a/b:", ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const ShellCommand words =
+        split_shell_words(c.line, c.line.size(), kBashBreaks);
+    std::optional<ComposerLine> line =
+        parse_composer_line(words, "/home/me", {});
+    ASSERT_TRUE(line.has_value());
+    const ArgumentSet set = argument_set(*line, words.cursor.value);
+    if (c.package.empty()) {
+      EXPECT_NE(set.kind, NameKind::kVersions);
+      continue;
+    }
+    EXPECT_EQ(set.kind, NameKind::kVersions);
+    EXPECT_EQ(set.package, c.package);
+    EXPECT_EQ(set.version_offset, c.offset);
   }
 }
 

@@ -4,7 +4,9 @@ namespace tabrake {
 
 namespace {
 
-// Bytes that mean nothing to bash anywhere in a word.
+// Bytes that mean nothing to bash anywhere in a word. "^" starts a
+// history substitution only as the first byte of a line, where no
+// candidate goes: a caret constraint ("^6.4") stays as typed.
 constexpr bool is_bare(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
       (c >= '0' && c <= '9')) {
@@ -21,6 +23,7 @@ constexpr bool is_bare(unsigned char c) {
     case '=':
     case ',':
     case '-':
+    case '^':
       return true;
     default:
       return false;

@@ -14,7 +14,7 @@ enum class QuoteContext : unsigned char { kNone, kSingle, kDouble, kAnsiC };
 
 // Returns `text` quoted for insertion in `context`, without the closing
 // quote (readline adds it after a single match). Outside quotes every
-// byte but ASCII letters, digits and "_./+@%:=,-" gets a backslash (so a
+// byte but ASCII letters, digits and "_./+@%:=,-^" gets a backslash (so a
 // "~" or "#" anywhere stays literal, and "!" starts no history
 // expansion); control bytes and bytes from 0x80 up become $'\xHH'. After
 // ' a quote becomes '\'' and control or non-ASCII bytes '$'\xHH''. After

@@ -23,6 +23,7 @@ TEST(QuoteForBash, EachContext) {
       {"symfony/console", QuoteContext::kNone, "symfony/console"},
       {"a b;c", QuoteContext::kNone, "a\\ b\\;c"},
       {"~x#!", QuoteContext::kNone, "\\~x\\#\\!"},
+      {"^6.4", QuoteContext::kNone, "^6.4"},
       {"a\nb", QuoteContext::kNone, "a$'\\x0a'b"},
       {"\xc3\xa9", QuoteContext::kNone, "$'\\xc3'$'\\xa9'"},
       {"it's $x", QuoteContext::kSingle, "it'\\''s $x"},

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "base/port.h"
+#include "base/run_program.h"
 #include "base/strings.h"
 #include "composer/names_index.h"
 
@@ -94,7 +95,7 @@ std::optional<std::string> composer_on_path(
     const std::string_view folder = rest.substr(0, colon);
     if (folder.starts_with('/')) {
       std::string candidate = std::string(folder) + "/composer";
-      struct stat status{};
+      struct stat status {};
       if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
           ::access(candidate.c_str(), X_OK) == 0) {
         return candidate;
@@ -128,7 +129,7 @@ std::vector<std::string> refresh_environment(
 
 void start_index_refresh(const IndexRefresh& refresh,
                          std::int64_t retry_after) {
-  struct stat status{};
+  struct stat status {};
   const std::int64_t now = std::time(nullptr);
   if (::stat(refresh.lock_path.c_str(), &status) == 0 &&
       now - static_cast<std::int64_t>(status.st_mtime) < retry_after) {
@@ -157,7 +158,7 @@ Result<void> refresh_names_index(const IndexRefresh& refresh) {
   const int lock = ::open(refresh.lock_path.c_str(),
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock < 0) return std::unexpected(os_error(errno));
-  struct flock whole{};
+  struct flock whole {};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
   if (::fcntl(lock, F_SETLK, &whole) != 0) {
@@ -176,29 +177,23 @@ Result<void> refresh_names_index(const IndexRefresh& refresh) {
   Result<std::string> listed =
       std::unexpected(Error{"no manifest for Composer"});
   if (manifest_written) {
-    const char* const argv[] = {refresh.composer.c_str(),
-                                "show",
-                                "--available",
-                                "--name-only",
-                                "--format=json",
-                                "--no-plugins",
-                                "--no-scripts",
-                                "--no-interaction",
-                                "--no-ansi",
-                                "--working-dir",
-                                folder.c_str(),
-                                nullptr};
-    std::vector<const char*> envp;
-    for (const std::string& entry : refresh.environment) {
-      envp.push_back(entry.c_str());
+    std::vector<std::string> argv = {
+        refresh.composer, "show",          "--available",  "--name-only",
+        "--format=json",  "--no-plugins",  "--no-scripts", "--no-interaction",
+        "--no-ansi",      "--working-dir", folder};
+    Result<ProgramOutput> run =
+        run_program({.argv = std::move(argv),
+                     .environment = refresh.environment,
+                     .directory = folder,
+                     .timeout_ms = refresh.timeout_seconds * 1000,
+                     .most_output = kLongestListing});
+    if (!run) {
+      listed = std::unexpected(std::move(run.error()));
+    } else if (run->status != 0) {
+      listed = std::unexpected(Error{"Composer failed"});
+    } else {
+      listed = std::move(run->out);
     }
-    envp.push_back(nullptr);
-    listed = port::run_program({.path = refresh.composer.c_str(),
-                                .argv = argv,
-                                .envp = envp.data(),
-                                .directory = folder.c_str(),
-                                .most_output = kLongestListing,
-                                .timeout_seconds = refresh.timeout_seconds});
   }
   std::error_code ignored;
   std::filesystem::remove_all(folder, ignored);

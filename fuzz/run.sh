@@ -9,7 +9,7 @@ seconds=${1:?usage: fuzz/run.sh SECONDS [TARGET...]}
 shift
 root=$(cd "$(dirname "$0")/.." && pwd)
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(decode_manifest completion_word)
+[ ${#targets[@]} -gt 0 ] || targets=(decode_manifest completion_word metadata_versions)
 
 build=$root/build/fuzz
 cmake --preset fuzz -S "$root" >/dev/null
@@ -37,6 +37,8 @@ for target in "${targets[@]}"; do
         echo "== $seeds is absent: fuzzing without those seeds"
       fi
     done
+    options+=(-dict="$root/fuzz/decode_manifest.dict" -max_len=4096)
+  elif [ "$target" = metadata_versions ]; then
     options+=(-dict="$root/fuzz/decode_manifest.dict" -max_len=4096)
   fi
   echo "== fuzzing $target for $seconds s"

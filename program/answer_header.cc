@@ -19,6 +19,7 @@ constexpr KindLabel kKindLabels[] = {
     {NameKind::kSettingKeys, "setting-keys", "setting key"},
     {NameKind::kSettingValues, "setting-values", "setting value"},
     {NameKind::kBinaries, "binaries", "binary"},
+    {NameKind::kVersions, "versions", "version"},
 };
 constexpr KindLabel kPackages = {NameKind::kInstalled, "packages", "package"};
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "base/read_file.h"
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "command_line/argument_sets.h"
@@ -21,12 +22,15 @@
 #include "command_line/shell_quote.h"
 #include "command_line/shell_words.h"
 #include "composer/answer_files.h"
+#include "composer/cached_versions.h"
 #include "composer/exec_binaries.h"
 #include "composer/json_document.h"
+#include "composer/machine_platform.h"
 #include "composer/names_index_project.h"
 #include "composer/package_folders.h"
 #include "composer/package_names.h"
 #include "composer/project.h"
+#include "composer/project_platform.h"
 #include "program/answer_header.h"
 
 namespace tabrake {
@@ -410,9 +414,57 @@ Result<std::vector<std::string>> gather_names(NameKind kind, Shell shell,
       return copies(setting_values(line.other_arguments.front()));
     case NameKind::kBinaries:
       return binaries(project, stamps);
+    case NameKind::kPlatform:
+      return names;  // platform_names adds them
     default:
       return gather_packages(kind, shell, project, stamps);
   }
+}
+
+// Whether the word takes the platform packages of the machine and the
+// project, where Composer's own suggests them: always for depends and
+// show --platform; for require, init --require, show --available and
+// prohibits once the word begins as one (ext, lib, php, alone or with a
+// "-"; or "com").
+bool takes_platform(const ArgumentSet& set, std::string_view typed) {
+  if (!set.platform) return false;
+  switch (set.kind) {
+    case NameKind::kPlatform:
+    case NameKind::kInstalledAndRoot:
+      return true;
+    case NameKind::kAvailable:
+    case NameKind::kNewPackages:
+      for (const std::string_view prefix : {"ext", "lib", "php"}) {
+        if (typed == prefix || (typed.starts_with(prefix) &&
+                                typed.substr(prefix.size()).starts_with('-'))) {
+          return true;
+        }
+      }
+      return typed.starts_with("com");
+    default:
+      return false;
+  }
+}
+
+// The platform packages of the machine (asked once per php and composer
+// binary) with those the lock and config.platform add or take away.
+std::vector<std::string> platform_names(Project& project) {
+  const ComposerFiles& files = project.files();
+  const Result<std::string> lock = read_manifest(files.lock.c_str());
+  const std::optional<JsonDocument> manifest =
+      read_json_document(files.manifest.c_str());
+  return project_platform_names(lock ? *lock : std::string_view(),
+                                value_of(manifest),
+                                machine_platform_names(files.environment));
+}
+
+// The versions of `package` that Composer's cache knows, newest first;
+// none without a cache.
+std::vector<std::string> package_versions(const std::string& package,
+                                          Project& project) {
+  const std::optional<std::string>& cache = project.cache_directory();
+  if (!cache) return {};
+  return cached_versions(*cache, package);
 }
 
 // Keeps of `names` only what Composer would accept for `set`, never a name
@@ -451,9 +503,13 @@ struct NameInWord {
   std::string_view typed;
 };
 
-NameInWord name_in_word(const CursorWord& word, const ComposerLine& line) {
+NameInWord name_in_word(const CursorWord& word, const ComposerLine& line,
+                        const ArgumentSet& set) {
   NameInWord in_word;
-  if (line.role == CursorRole::kOptionValue && line.value_in_same_word) {
+  if (set.kind == NameKind::kVersions) {
+    // "vendor/name:" before the version.
+    in_word.before_name = word.value.substr(0, set.version_offset);
+  } else if (line.role == CursorRole::kOptionValue && line.value_in_same_word) {
     in_word.before_name = word.value.substr(0, line.value_offset);
   }
   in_word.typed =
@@ -595,25 +651,37 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
   const ComposerLine& line = in_project->line;
   project = &in_project->project;
 
-  const ArgumentSet set = argument_set(line);
-  if (set.kind == NameKind::kNotMine || set.kind == NameKind::kPlatform) {
-    return answered(set.kind, {});
-  }
+  const ArgumentSet set = argument_set(line, command->cursor.value);
+  if (set.kind == NameKind::kNotMine) return answered(set.kind, {});
   if (set.kind == NameKind::kDirectories) {
     answer.status = EngineStatus::kDirectories;
     return answered(set.kind, {});
   }
 
-  const NameInWord in_word = name_in_word(command->cursor, line);
-  Result<std::vector<std::string>> names = gather_names(
-      set.kind, request.shell, line, in_project->project, stamping);
+  Result<std::vector<std::string>> names =
+      set.kind == NameKind::kVersions
+          ? package_versions(set.package, in_project->project)
+          : gather_names(set.kind, request.shell, line, in_project->project,
+                         stamping);
   if (!names) return std::unexpected(std::move(names.error()));
+  const NameInWord in_word = name_in_word(command->cursor, line, set);
   // Where the repositories' index exists it knows what Composer's own
   // would find: its answer is final.
   const bool indexed =
       set.kind == NameKind::kNewPackages &&
       add_indexed_names(in_project->project, in_word.typed, *names, stamping);
-  filter_names(set, line, in_project->project, *names);
+  const bool platform = takes_platform(set, in_word.typed);
+  if (platform) append(*names, platform_names(in_project->project));
+  // The versions and the machine's platform packages come from files no
+  // stamp covers whole (each repository's metadata, the machine's list):
+  // zsh asks again next time.
+  if (stamps && (platform || set.kind == NameKind::kVersions)) {
+    stamps->refuse();
+  }
+  // Versions keep Composer's order, newest first.
+  if (set.kind != NameKind::kVersions) {
+    filter_names(set, line, in_project->project, *names);
+  }
   bound_names(in_word.typed, *names);
   if (!indexed && !offers_names(set.kind, in_word.typed, *names)) {
     if (stamps) answer.withheld = withheld_names(set.kind, in_project->project);
@@ -621,6 +689,11 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
   }
 
   answer.status = EngineStatus::kCandidates;
+  if (set.kind == NameKind::kVersions && request.shell == Shell::kFish) {
+    // fish matches a candidate against the whole word and splits no
+    // "name:" pair: each version comes with the name before it.
+    for (std::string& name : *names) name.insert(0, in_word.before_name);
+  }
   answer.lines =
       request.shell == Shell::kBash
           ? bash_lines(request, command->cursor, in_word, *names)

@@ -1249,5 +1249,167 @@ TEST_F(EngineTest, ZshHeader) {
   }
 }
 
+// Versions of one package from Composer's metadata cache: a minified
+// Composer 2 file and its ~dev file, newest first, the constraints
+// Composer's require writes first.
+constexpr std::string_view kRocketVersions = R"({"minified": "composer/2.0",
+  "packages": {"acme/rocket": [
+    {"name": "acme/rocket", "version": "v6.4.1", "version_normalized": "6.4.1.0",
+     "require": {"php": ">=8.1"}},
+    {"version": "v6.4.0", "version_normalized": "6.4.0.0"},
+    {"version": "v7.0.0-RC1", "version_normalized": "7.0.0.0-RC1"},
+    {"version": "v6.4.10", "version_normalized": "6.4.10.0", "require": "__unset"},
+    {"version": "bad\u0007one", "version_normalized": "9.0.0.0"}]}})";
+constexpr std::string_view kRocketDevVersions = R"({"minified": "composer/2.0",
+  "packages": {"acme/rocket": [
+    {"name": "acme/rocket", "version": "dev-main", "version_normalized": "dev-main"},
+    {"version": "6.4.x-dev", "version_normalized": "6.4.9999999.9999999-dev"}]}})";
+
+TEST_F(EngineTest, VersionsFromTheCache) {
+  const std::vector<File> files = {
+      {"composer.json", kUnnamedManifest},
+      {"cache/repo/r/provider-acme~rocket.json", kRocketVersions},
+      {"cache/repo/r/provider-acme~rocket~dev.json", kRocketDevVersions},
+      {"cache/repo/r/provider-acme~broken.json", "{\"packages\": {\"acme/br"},
+  };
+  constexpr std::string_view kAll =
+      "candidates: ^6.4 ~6.4.10 v7.0.0-RC1 v6.4.10 v6.4.1 v6.4.0 6.4.x-dev "
+      "dev-main";
+  const Case kCases[] = {
+      {.what = "zsh: every version, bare, newest first",
+       .files = files,
+       .line = "composer require acme/rocket:",
+       .want = kAll},
+      {.what = "fish: each with the word's name and '=', which fish keeps",
+       .files = files,
+       .line = "composer require acme/Rocket=v6",
+       .want = "candidates: acme/Rocket=^6.4 acme/Rocket=~6.4.10 "
+               "acme/Rocket=v7.0.0-RC1 acme/Rocket=v6.4.10 acme/Rocket=v6.4.1 "
+               "acme/Rocket=v6.4.0 acme/Rocket=6.4.x-dev acme/Rocket=dev-main",
+       .shell = Shell::kFish},
+      {.what = "bash: after the ':' that ends readline's word, in order",
+       .files = files,
+       .line = "composer require acme/rocket:v6.4",
+       .want = "candidates: v6.4.10 v6.4.1 v6.4.0",
+       .shell = Shell::kBash},
+      {.what = "bash: the whole word where ':' breaks no word",
+       .files = files,
+       .line = "composer require 'acme/rocket ^",
+       .want = "candidates: acme/rocket\\x20^6.4",
+       .shell = Shell::kBash},
+      {.what = "bash: a constraint word after the name",
+       .files = files,
+       .line = "composer require acme/rocket ~",
+       .want = "candidates: \\~6.4.10",
+       .shell = Shell::kBash},
+      {.what = "init --require=NAME:",
+       .files = files,
+       .line = "composer init --require=acme/rocket:dev",
+       .want = "candidates: dev-main",
+       .shell = Shell::kBash},
+      {.what = "create-project's version argument",
+       .files = files,
+       .line = "composer create-project acme/rocket dir 6",
+       .want = "candidates: 6.4.x-dev",
+       .shell = Shell::kBash},
+      {.what = "a package the cache does not know: nothing, no hand-over",
+       .files = files,
+       .line = "composer require acme/none:",
+       .want = "candidates:"},
+      {.what = "a broken metadata file: nothing",
+       .files = files,
+       .line = "composer require acme/broken:",
+       .want = "candidates:"},
+      {.what = "no cache at all",
+       .files = {{"composer.json", kUnnamedManifest}},
+       .line = "composer require acme/rocket:",
+       .want = "candidates:"},
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(run_case(c, dir_.path() + "/" + std::to_string(n++)), c.want);
+  }
+}
+
+// A composer on PATH that logs each run with the folder it ran in, and
+// prints platform names as Composer's show does (padded with blanks).
+constexpr std::string_view kFakeComposer = R"(#!/bin/sh
+echo "$PWD" >> "$LOG"
+printf 'composer             \next-mbstring         \next-zlib\nphp\nphp-64bit\nnot a name\n'
+)";
+
+TEST_F(EngineTest, PlatformPackagesOfTheMachine) {
+  const std::string t = dir_.path();
+  const std::string log = t + "/log";
+  const auto executable = [](const std::string& path, std::string_view text) {
+    write_file(path, text);
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0) << std::strerror(errno);
+  };
+  make_dirs(t + "/bin");
+  make_dirs(t + "/p");
+  executable(t + "/bin/php", "#!/bin/sh\nexit 0\n");
+  executable(t + "/bin/composer", kFakeComposer);
+  // The project's own programs are never run: neither its composer.phar
+  // nor a composer that a relative PATH entry would find.
+  executable(t + "/p/composer.phar", "#!/bin/sh\necho phar >> \"$LOG\"\n");
+  executable(t + "/p/composer", "#!/bin/sh\necho own >> \"$LOG\"\n");
+  const std::vector<File> files = {
+      {"composer.json",
+       R"({"require": {"a/b": "1"},
+           "config": {"platform": {"ext-zlib": false, "ext-custom": "1"}}})"},
+      {"composer.lock", R"({"packages": [{"name": "a/b"}],
+           "platform": {"php": ">=8.1", "ext-json": "*"},
+           "platform-dev": {"ext-xdebug": "*"}})"},
+  };
+  const std::vector<std::string_view> env = {
+      "PATH=.:{T}/../bin", "XDG_CACHE_HOME={T}/../xdg", "LOG={T}/../log",
+      // require's names index would start the same composer, later.
+      "TABRAKE_INDEX_MAX_AGE=off"};
+  const auto ask = [&](std::string_view line) {
+    return run_case({.what = "",
+                     .files = files,
+                     .line = line,
+                     .want = "",
+                     .shell = Shell::kBash,
+                     .env = env},
+                    t + "/p");
+  };
+  const auto runs = [&] {
+    std::string text = test_util::read_file(log);
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  };
+  write_file(log, "");
+
+  EXPECT_EQ(ask("composer why ext-"),
+            "candidates: ext-custom ext-json ext-mbstring ext-xdebug");
+  EXPECT_EQ(ask("composer depends ph"), "candidates: php php-64bit");
+  EXPECT_EQ(ask("composer show --platform com"), "candidates: composer");
+  EXPECT_EQ(ask("composer require ext-"),
+            "candidates: ext-custom ext-json ext-mbstring ext-xdebug");
+  // Where Composer's own offers no platform names, none are asked for.
+  EXPECT_EQ(ask("composer remove "), "candidates: a/b");
+  const std::string first = test_util::read_file(log);
+  EXPECT_EQ(runs(), 1U) << first;
+  // A fresh folder, gone once Composer has answered.
+  EXPECT_FALSE(first.starts_with(t + "/p"));
+  EXPECT_NE(::access(first.substr(0, first.size() - 1).c_str(), F_OK), 0);
+
+  // Another composer binary is asked again, once.
+  executable(t + "/bin/composer", std::string(kFakeComposer) + "# new\n");
+  EXPECT_EQ(ask("composer why ext-m"), "candidates: ext-mbstring");
+  EXPECT_EQ(ask("composer why ext-m"), "candidates: ext-mbstring");
+  EXPECT_EQ(runs(), 2U);
+
+  // A failing one is kept as failed: the project's names alone, asked once.
+  executable(t + "/bin/composer",
+             "#!/bin/sh\necho \"$PWD\" >> \"$LOG\"\necho php; exit 1\n");
+  EXPECT_EQ(ask("composer why ph"), "candidates: php");
+  EXPECT_EQ(ask("composer why ph"), "candidates: php");
+  EXPECT_EQ(runs(), 3U);
+  EXPECT_EQ(test_util::read_file(log).find("phar"), std::string::npos);
+  EXPECT_EQ(test_util::read_file(log).find("own"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tabrake

@@ -372,5 +372,33 @@ TEST_F(BashCompletionTest, PhpRunningComposerPhar) {
   }
 }
 
+// Versions after "name:" from Composer's metadata cache: readline replaces
+// what follows the ':', which COMP_WORDBREAKS holds; and after the name
+// in a word of its own.
+TEST_F(BashCompletionTest, RequireVersionsFromTheCache) {
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  write_file(cache_dir() +
+                 "/repo/https---repo.packagist.org/"
+                 "provider-acme~rocket.json",
+             R"({"minified": "composer/2.0", "packages": {"acme/rocket": [
+      {"name": "acme/rocket", "version": "v1.2.0", "version_normalized": "1.2.0.0"},
+      {"version": "v1.1.0", "version_normalized": "1.1.0.0"},
+      {"version": "v2.0.0-beta1", "version_normalized": "2.0.0.0-beta1"},
+      {"version": "dev-main", "version_normalized": "dev-main"}]}})");
+  auto bash = start_completing(false);
+  ASSERT_NE(bash, nullptr);
+  EXPECT_EQ(
+      bash_listed(shown_after(*bash, "composer require acme/rocket:\t\t")),
+      (std::vector<std::string>{"\\~1.2.0", "^1.2", "dev-main", "v1.1.0",
+                                "v1.2.0", "v2.0.0-beta1"}));
+  EXPECT_EQ(words_after(*bash, "composer require acme/rocket:de\t"),
+            "require|acme/rocket:dev-main");
+  EXPECT_EQ(words_after(*bash, "composer require acme/rocket=v2\t"),
+            "require|acme/rocket=v2.0.0-beta1");
+  EXPECT_EQ(words_after(*bash, "composer require acme/rocket ^\t"),
+            "require|acme/rocket|^1.2");
+}
+
 }  // namespace
 }  // namespace tabrake
