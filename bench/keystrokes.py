@@ -145,9 +145,11 @@ def rc_files(root, shell, setup, marks):
     else:
         lines = ["function fish_prompt; echo -n 'bench> '; end",
                  "function fish_greeting; end"]
-        if setup == "tabrake":
-            lines.append("set -g fish_complete_path %s/shells/fish "
-                         "$fish_complete_path" % SOURCE)
+        # --no-config leaves fish_complete_path unset: fish's own
+        # completions are named here, tabrake's before them.
+        ours = "%s/shells/fish " % SOURCE if setup == "tabrake" else ""
+        lines.append("set -g fish_complete_path %s"
+                     "$__fish_data_dir/completions" % ours)
         lines.append("bind \\c] 'echo >>%s'" % marks)
         path = os.path.join(rc, "config.fish")
         argv = ["fish", "--no-config", "-i", "-C", "source %s" % path]

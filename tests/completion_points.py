@@ -296,11 +296,12 @@ def check(runner, corpus, projects, table, own):
     rows = []
     for pt in table:
         answers = own.get(pt.key)
+        aside = ""
         if answers is None and pt.machine:
-            rows.append((pt, None, "set aside: %s (compared only with "
-                         "--remake, on the machine that answers)" %
-                         pt.machine))
-            continue
+            # Nothing kept to compare with: tabrake's counts only.
+            aside = ("set aside: %s (compared only with --remake, on the "
+                     "machine that answers)" % pt.machine)
+            answers = {p: None for p in scope_projects(pt, projects)}
         if answers is None:
             rows.append((pt, None, "no kept answer: run --remake"))
             continue
@@ -315,8 +316,12 @@ def check(runner, corpus, projects, table, own):
             for shell in SHELLS:
                 t = totals[shell]
                 if expected is None:
-                    t[4] += 1
-                    continue
+                    t[4] += not aside
+                    # A pending row is still asked: its note says whether
+                    # the feature has come.
+                    if not pt.pending:
+                        continue
+                    expected = []
                 wanted = {n for n in expected if n.startswith(word)
                           and not n.endswith("...")}
                 if pt.set_aside:
@@ -343,9 +348,9 @@ def check(runner, corpus, projects, table, own):
                     print("FAIL %s %s<Tab> [%s]: %d of Composer's names "
                           "missing: %s" % (p, pt.line(word), shell,
                                            len(missing), " ".join(missing[:10])))
-        note = ""
+        note = aside
         if pt.pending and pending:
-            note = "pending: %s" % pt.pending
+            note = "pending: %s" % pt.pending + ("; " + aside if aside else "")
         elif pt.set_aside:
             note = "the working directory's scripts set aside"
         rows.append((pt, totals, note))
