@@ -12,8 +12,9 @@ data beside the repository, so the test skips (exit status 77) when DIR is
 absent. Three checks, each in a fresh project folder that holds links to
 the corpus files, with an empty Composer home and cache:
 
-- every project and command: tabrake's names (TABRAKE_SHELL=zsh, the whole
-  set) include every one of Composer's; the platform packages and the
+- every project and command: tabrake's names (TABRAKE_SHELL=bash, zsh and
+  fish: bash's unquoted, zsh's and fish's the whole set) include every one
+  of Composer's; the platform packages and the
   abbreviated hints ("ext-lib...") that end why/depends lists come from the
   PHP that answered, so those are left out of the comparison;
 - every broken lock: `composer update ` still answers, with the manifest's
@@ -164,11 +165,14 @@ def remake(runner, corpus, own, jobs):
 
 
 def check_own(runner, corpus, own):
-    """Every Composer name among tabrake's; prints the table of the totals
-    over the projects where Composer answered (platform names left out of
-    both sides for why/depends). Returns the number of faults."""
+    """Every Composer name among tabrake's, in each shell's output (bash's
+    unquoted); prints the table of the totals over the projects where
+    Composer answered (platform names left out of both sides for
+    why/depends). Returns the number of faults."""
     faults = 0
-    totals = {c: [0, 0, 0, 0] for c in COMMANDS}  # own, tabrake, missing, null
+    shells = completion_points.SHELLS
+    # own, then tabrake's and the missing count per shell, then null
+    totals = {c: [0] + [0, 0] * len(shells) + [0] for c in COMMANDS}
     for p in sorted(own):
         folder = runner.project({
             name: os.path.join(corpus, p, name)
@@ -176,32 +180,37 @@ def check_own(runner, corpus, own):
         for c in COMMANDS:
             expected = own[p].get(c)
             if expected is None:
-                totals[c][3] += 1
+                totals[c][-1] += 1
                 continue
             if c in ("why", "depends"):
                 expected = [n for n in expected if not machine_dependent(n)]
-            got = runner.tabrake_names(folder, c)
-            if isinstance(got, str):
-                print("FAIL %s composer %s: %s" % (p, c, got.strip()))
-                faults += 1
-                got = []
-            if c in ("why", "depends"):
-                got = [n for n in got if not machine_dependent(n)]
-            missing = sorted(set(expected) - set(got))
             totals[c][0] += len(set(expected))
-            totals[c][1] += len(got)
-            totals[c][2] += len(missing)
-            if missing:
-                faults += 1
-                print("FAIL %s composer %s: %d of Composer's names missing: %s"
-                      % (p, c, len(missing), " ".join(missing[:10])))
+            for i, shell in enumerate(shells):
+                got = completion_points.tabrake_answer(
+                    runner, folder, "composer %s " % c, shell)
+                if isinstance(got, str):
+                    print("FAIL %s composer %s [%s]: %s" % (p, c, shell, got))
+                    faults += 1
+                    got = []
+                if c in ("why", "depends"):
+                    got = [n for n in got if not machine_dependent(n)]
+                missing = sorted(set(expected) - set(got))
+                totals[c][1 + 2 * i] += len(got)
+                totals[c][2 + 2 * i] += len(missing)
+                if missing:
+                    faults += 1
+                    print("FAIL %s composer %s [%s]: %d of Composer's names "
+                          "missing: %s" % (p, c, shell, len(missing),
+                                           " ".join(missing[:10])))
     print()
-    print("| Command | Composer's own | tabrake | missing | Composer failed |")
-    print("|---|---:|---:|---:|---:|")
+    print("| Command | Composer's own | %s | missing (%s) | Composer failed |"
+          % (" | ".join(shells), "/".join(shells)))
+    print("|---|---:|%s---|---:|" % ("---:|" * len(shells)))
     for c in COMMANDS:
-        own_count, tab_count, missing, failed = totals[c]
-        print("| %s | %d | %d | %d | %d |" % (c, own_count, tab_count, missing,
-                                              failed))
+        t = totals[c]
+        print("| %s | %d | %s | %s | %d |" % (
+            c, t[0], " | ".join(str(t[1 + 2 * i]) for i in range(len(shells))),
+            "/".join(str(t[2 + 2 * i]) for i in range(len(shells))), t[-1]))
     print()
     return faults
 
