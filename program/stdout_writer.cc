@@ -37,7 +37,7 @@ namespace {
   (void)write_all(STDERR_FILENO, report.data(), report.size());
   // _exit, not exit: nothing that the run still holds may reach the
   // descriptor, and no destructor needs to run.
-  _exit(101);
+  _exit(kExitWriteFailed);
 }
 
 }  // namespace

@@ -15,11 +15,15 @@ namespace tabrake {
 // that failed (EIO for a write that took no bytes).
 int write_all(int fd, const char* data, std::size_t size);
 
+// The exit status of a run whose standard output refused its bytes.
+inline constexpr int kExitWriteFailed = 101;
+
 // Writes `text` and a line feed to `fd` together, in one write unless the
 // system takes them in parts; nothing is held back, so the lines before a
 // failure have been delivered. If the system refuses the bytes, writes
 // "failed printing to stdout: " and the error's text to standard error and
-// ends the process with exit status 101; it never returns a failure.
+// ends the process with exit status kExitWriteFailed; it never returns a
+// failure.
 void write_line_or_exit(int fd, std::string_view text);
 
 // Writes each of `lines` followed by a line feed to `fd`, all at once: for

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Checks that the built tabrake offers every package name that Composer's
-own completion offers, on the real-world lock corpus.
+"""Checks that the built tabrake offers every name that Composer's own
+completion offers, on the real-world lock corpus.
 
-    composer_own_test.py --tabrake PATH --corpus DIR [--remake]
+    composer_own_test.py --tabrake PATH --corpus DIR [--remake] [--jobs N]
 
 DIR (../shared/realworld-lock) holds NNN/composer.json and composer.lock
 for 72 public projects, composer-own.json (what Composer 2.5.5's own
@@ -12,18 +12,29 @@ data beside the repository, so the test skips (exit status 77) when DIR is
 absent. Three checks, each in a fresh project folder that holds links to
 the corpus files, with an empty Composer home and cache:
 
-- every project and command: tabrake's names (TABRAKE_SHELL=zsh, the whole
-  set) include every one of Composer's; the platform packages and the
+- every project and command: tabrake's names (TABRAKE_SHELL=bash, zsh and
+  fish: bash's unquoted, zsh's and fish's the whole set) include every one
+  of Composer's; the platform packages and the
   abbreviated hints ("ext-lib...") that end why/depends lists come from the
   PHP that answered, so those are left out of the comparison;
 - every broken lock: `composer update ` still answers, with the manifest's
   root requirements;
 - every project with a committed vendor/composer/installed.json, its lock
-  hidden: `composer update ` offers the installed names.
+  hidden: `composer update ` offers the installed names;
+- every other completion point of the table in tests/completion_points.py
+  (the command word, each command's options, option values, config keys
+  and values, exec, run-script, global, and the rows other features fill
+  in), against Composer's answers kept in tests/data/composer-own-points.json:
+  tabrake's names for each of bash (unquoted), zsh and fish include
+  Composer's, in every project of the point's scope.
 
 --remake (slow, not run by CTest) first asks the machine's Composer again,
 as the corpus README describes, reports where it differs from
-composer-own.json, and checks tabrake against the new answers.
+composer-own.json, and checks tabrake against the new answers; it also asks
+Composer at every point of the table (some 860 calls of half a second:
+--jobs 2 took 6 minutes on two busy cores), writes
+tests/data/composer-own-points.json anew and checks the points whose
+answer comes from the machine's PHP, which are not kept.
 """
 
 import argparse
@@ -35,7 +46,12 @@ import subprocess
 import sys
 import tempfile
 
+import completion_points
+
 SKIP = 77
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+POINTS_FILE = os.path.join(SOURCE_DIR, "tests", "data",
+                           "composer-own-points.json")
 COMMANDS = ["update", "u", "upgrade", "reinstall", "outdated", "show", "info",
             "why", "depends", "why-not", "suggests", "browse", "home",
             "remove", "bump"]
@@ -151,11 +167,14 @@ def remake(runner, corpus, own, jobs):
 
 
 def check_own(runner, corpus, own):
-    """Every Composer name among tabrake's; prints the table of the totals
-    over the projects where Composer answered (platform names left out of
-    both sides for why/depends). Returns the number of faults."""
+    """Every Composer name among tabrake's, in each shell's output (bash's
+    unquoted); prints the table of the totals over the projects where
+    Composer answered (platform names left out of both sides for
+    why/depends). Returns the number of faults."""
     faults = 0
-    totals = {c: [0, 0, 0, 0] for c in COMMANDS}  # own, tabrake, missing, null
+    shells = completion_points.SHELLS
+    # own, then tabrake's and the missing count per shell, then null
+    totals = {c: [0] + [0, 0] * len(shells) + [0] for c in COMMANDS}
     for p in sorted(own):
         folder = runner.project({
             name: os.path.join(corpus, p, name)
@@ -163,32 +182,37 @@ def check_own(runner, corpus, own):
         for c in COMMANDS:
             expected = own[p].get(c)
             if expected is None:
-                totals[c][3] += 1
+                totals[c][-1] += 1
                 continue
             if c in ("why", "depends"):
                 expected = [n for n in expected if not machine_dependent(n)]
-            got = runner.tabrake_names(folder, c)
-            if isinstance(got, str):
-                print("FAIL %s composer %s: %s" % (p, c, got.strip()))
-                faults += 1
-                got = []
-            if c in ("why", "depends"):
-                got = [n for n in got if not machine_dependent(n)]
-            missing = sorted(set(expected) - set(got))
             totals[c][0] += len(set(expected))
-            totals[c][1] += len(got)
-            totals[c][2] += len(missing)
-            if missing:
-                faults += 1
-                print("FAIL %s composer %s: %d of Composer's names missing: %s"
-                      % (p, c, len(missing), " ".join(missing[:10])))
+            for i, shell in enumerate(shells):
+                got = completion_points.tabrake_answer(
+                    runner, folder, "composer %s " % c, shell)
+                if isinstance(got, str):
+                    print("FAIL %s composer %s [%s]: %s" % (p, c, shell, got))
+                    faults += 1
+                    got = []
+                if c in ("why", "depends"):
+                    got = [n for n in got if not machine_dependent(n)]
+                missing = sorted(set(expected) - set(got))
+                totals[c][1 + 2 * i] += len(got)
+                totals[c][2 + 2 * i] += len(missing)
+                if missing:
+                    faults += 1
+                    print("FAIL %s composer %s [%s]: %d of Composer's names "
+                          "missing: %s" % (p, c, shell, len(missing),
+                                           " ".join(missing[:10])))
     print()
-    print("| Command | Composer's own | tabrake | missing | Composer failed |")
-    print("|---|---:|---:|---:|---:|")
+    print("| Command | Composer's own | %s | missing (%s) | Composer failed |"
+          % (" | ".join(shells), "/".join(shells)))
+    print("|---|---:|%s---|---:|" % ("---:|" * len(shells)))
     for c in COMMANDS:
-        own_count, tab_count, missing, failed = totals[c]
-        print("| %s | %d | %d | %d | %d |" % (c, own_count, tab_count, missing,
-                                              failed))
+        t = totals[c]
+        print("| %s | %d | %s | %s | %d |" % (
+            c, t[0], " | ".join(str(t[1 + 2 * i]) for i in range(len(shells))),
+            "/".join(str(t[2 + 2 * i]) for i in range(len(shells))), t[-1]))
     print()
     return faults
 
@@ -261,12 +285,36 @@ def check_installed(runner, corpus):
     return faults
 
 
+def check_points(runner, args):
+    """The other completion points; with --remake, Composer is asked again
+    and the kept answers written anew."""
+    projects = corpus_projects(args.corpus)
+    if args.remake:
+        table, commands, own = completion_points.remake(
+            runner, args.corpus, projects, SOURCE_DIR, args.jobs)
+        completion_points.save(args.points, commands, table, own)
+        print("wrote %s" % args.points)
+    else:
+        if not os.path.isfile(args.points):
+            print("FAIL: %s is absent: run with --remake" % args.points)
+            return 1
+        commands, own = completion_points.load(args.points)
+        table = completion_points.points(SOURCE_DIR, commands)
+    print("Set aside everywhere: platform packages and the abbreviated "
+          "hints in package lists (they come from the PHP that answers); "
+          "plugins' commands (Composer is asked with --no-plugins, and no "
+          "project has a vendor folder here).")
+    return completion_points.check(runner, args.corpus, projects, table, own)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--tabrake", required=True)
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--remake", action="store_true",
                         help="ask the machine's Composer again first (slow)")
+    parser.add_argument("--points", default=POINTS_FILE,
+                        help="Composer's answers at the other points")
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1,
                         help="Composer runs at once with --remake")
     args = parser.parse_args()
@@ -286,6 +334,7 @@ def main():
         faults = check_own(runner, args.corpus, own)
         faults += check_invalid(runner, args.corpus)
         faults += check_installed(runner, args.corpus)
+        faults += check_points(runner, args)
     print("%d faults" % faults)
     return 1 if faults else 0
 

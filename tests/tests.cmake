@@ -142,7 +142,9 @@ if(Python3_Interpreter_FOUND)
 
   # The built program's names on real projects with their locks against
   # what Composer's own completion offered there (composer-own.json in the
-  # optional lock corpus; skipped when absent).
+  # optional lock corpus, and tests/data/composer-own-points.json for the
+  # other completion points, in each shell's output; skipped when the
+  # corpus is absent).
   add_test(NAME ComposerOwnNames
     COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/composer_own_test.py
       --tabrake $<TARGET_FILE:tabrake>
