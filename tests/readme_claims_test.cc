@@ -157,7 +157,7 @@ ArgumentSet set_for(const std::string& text) {
   const std::optional<ComposerLine> line =
       parse_composer_line(command, "/home/u", {});
   if (!line) return {};
-  return argument_set(*line);
+  return argument_set(*line, command.cursor.value);
 }
 
 // The commands (by name, with the option that makes the difference) whose
