@@ -29,19 +29,11 @@ constexpr std::uint64_t kFailureKeptSeconds = 3600;
 // The most bytes the kept answer, and Composer's, may have.
 constexpr std::size_t kMostAnswerBytes = std::size_t{64} << 10;
 
-std::optional<std::string> absolute_value(
-    const ComposerEnvironment& environment, std::string_view name) {
-  const std::optional<std::string_view> value =
-      environment_value(environment, name);
-  if (!value || !value->starts_with('/')) return std::nullopt;
-  return std::string(*value);
-}
-
 // The stamp line of the binary at `path`, followed to its file.
 std::optional<std::string> binary_stamp(const std::string& path) {
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
-  struct stat info{};
+  struct stat info {};
   if (::stat(resolved, &info) != 0) return std::nullopt;
   return std::string(resolved) + ' ' + std::to_string(info.st_dev) + ' ' +
          std::to_string(info.st_ino) + ' ' + std::to_string(info.st_size) +
@@ -131,14 +123,19 @@ std::optional<std::vector<std::string>> ask_composer(
   return names;
 }
 
-// Writes `text` to `path` whole or not at all: a file beside it, renamed.
-void keep(const std::string& dir, const std::string& path,
-          const std::string& text) {
+// Makes the folder `dir` (and the one above it) where missing; whether
+// this user may then write in it.
+bool writable_folder(const std::string& dir) {
   const std::size_t slash = dir.rfind('/');
   if (slash != std::string::npos && slash > 0) {
     ::mkdir(dir.substr(0, slash).c_str(), 0700);
   }
   ::mkdir(dir.c_str(), 0700);
+  return ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+// Writes `text` to `path` whole or not at all: a file beside it, renamed.
+void keep(const std::string& path, const std::string& text) {
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return;
@@ -157,40 +154,6 @@ void keep(const std::string& dir, const std::string& path,
 }
 
 }  // namespace
-
-std::optional<std::string> tabrake_cache_dir(
-    const ComposerEnvironment& environment) {
-  if (std::optional<std::string> xdg =
-          absolute_value(environment, "XDG_CACHE_HOME")) {
-    return *xdg + "/tabrake";
-  }
-  const std::optional<std::string_view> home =
-      environment_value(environment, "HOME");
-  if (!home || home->empty()) return std::nullopt;
-  return std::string(*home) + "/.cache/tabrake";
-}
-
-std::optional<std::string> find_on_path(const ComposerEnvironment& environment,
-                                        std::string_view name) {
-  std::string_view path =
-      environment_value(environment, "PATH").value_or(std::string_view());
-  while (!path.empty()) {
-    const std::size_t colon = path.find(':');
-    const std::string_view entry = path.substr(0, colon);
-    path.remove_prefix(colon == std::string_view::npos ? path.size()
-                                                       : colon + 1);
-    if (!entry.starts_with('/')) continue;
-    std::string candidate(entry);
-    if (candidate.back() != '/') candidate += '/';
-    candidate += name;
-    struct stat info{};
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-        ::access(candidate.c_str(), X_OK) == 0) {
-      return candidate;
-    }
-  }
-  return std::nullopt;
-}
 
 std::optional<std::string> platform_stamp(
     const ComposerEnvironment& environment) {
@@ -228,6 +191,9 @@ std::vector<std::string> machine_platform_names(
       }
     }
   }
+  // An answer that cannot be kept would be asked for again on every Tab:
+  // where the folder cannot be made or written, Composer is not asked.
+  if (!writable_folder(*dir)) return {};
   const std::optional<std::string> composer =
       find_on_path(environment, "composer");
   std::optional<std::vector<std::string>> names =
@@ -239,7 +205,7 @@ std::vector<std::string> machine_platform_names(
   } else {
     text += "failed " + std::to_string(std::time(nullptr)) + '\n';
   }
-  keep(*dir, path, text);
+  keep(path, text);
   return names.value_or(std::vector<std::string>());
 }
 

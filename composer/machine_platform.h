@@ -9,20 +9,9 @@
 #include <vector>
 
 #include "composer/composer_paths.h"
+#include "composer/tabrake_cache.h"
 
 namespace tabrake {
-
-// Returns tabrake's cache folder: $XDG_CACHE_HOME/tabrake where that is
-// an absolute path, else $HOME/.cache/tabrake; nothing without either.
-std::optional<std::string> tabrake_cache_dir(
-    const ComposerEnvironment& environment);
-
-// Returns the absolute path of the first file `name` on $PATH that is a
-// regular file the user may run, or nothing. Entries of $PATH that are
-// not absolute paths (the empty one: the working directory) are skipped,
-// so that no file of a project is ever taken for the program.
-std::optional<std::string> find_on_path(const ComposerEnvironment& environment,
-                                        std::string_view name);
 
 // Returns the stamp of the binaries that the answer of `composer show
 // --platform` depends on: for php and composer as found on $PATH, each

@@ -11,6 +11,7 @@
 
 #include "base/strings.h"
 #include "composer/package_names.h"
+#include "composer/tabrake_cache.h"
 
 namespace tabrake {
 
@@ -104,15 +105,7 @@ bool is_indexed_name(std::string_view line) {
 
 std::optional<std::string> names_index_folder(
     const ComposerEnvironment& environment) {
-  const std::optional<std::string_view> cache =
-      environment_value(environment, "XDG_CACHE_HOME");
-  if (cache && cache->starts_with('/')) return std::string(*cache) + "/tabrake";
-  const std::optional<std::string_view> home =
-      environment_value(environment, "HOME");
-  if (home && home->starts_with('/')) {
-    return std::string(*home) + "/.cache/tabrake";
-  }
-  return std::nullopt;
+  return tabrake_cache_dir(environment);
 }
 
 std::optional<IndexNames> index_names(const char* path, std::string_view prefix,
@@ -122,7 +115,7 @@ std::optional<IndexNames> index_names(const char* path, std::string_view prefix,
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   const OpenIndex index(fd);
-  struct stat status{};
+  struct stat status {};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
       status.st_size < 0 ||
       static_cast<std::size_t>(status.st_size) > kLargestIndex) {

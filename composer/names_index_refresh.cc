@@ -17,6 +17,7 @@
 #include "base/run_program.h"
 #include "base/strings.h"
 #include "composer/names_index.h"
+#include "composer/tabrake_cache.h"
 
 namespace tabrake {
 
@@ -86,24 +87,7 @@ std::optional<std::int64_t> index_max_age(
 
 std::optional<std::string> composer_on_path(
     const ComposerEnvironment& environment) {
-  const std::optional<std::string_view> path =
-      environment_value(environment, "PATH");
-  if (!path) return std::nullopt;
-  std::string_view rest = *path;
-  while (true) {
-    const std::size_t colon = rest.find(':');
-    const std::string_view folder = rest.substr(0, colon);
-    if (folder.starts_with('/')) {
-      std::string candidate = std::string(folder) + "/composer";
-      struct stat status {};
-      if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-          ::access(candidate.c_str(), X_OK) == 0) {
-        return candidate;
-      }
-    }
-    if (colon == std::string_view::npos) return std::nullopt;
-    rest.remove_prefix(colon + 1);
-  }
+  return find_on_path(environment, "composer");
 }
 
 std::vector<std::string> refresh_environment(

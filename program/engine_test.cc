@@ -1407,6 +1407,23 @@ TEST_F(EngineTest, PlatformPackagesOfTheMachine) {
   EXPECT_EQ(ask("composer why ph"), "candidates: php");
   EXPECT_EQ(ask("composer why ph"), "candidates: php");
   EXPECT_EQ(runs(), 3U);
+  // Where the answer cannot be kept (the cache folder cannot be made),
+  // Composer is not asked at all, rather than on every Tab.
+  executable(t + "/bin/composer", std::string(kFakeComposer) + "# newer\n");
+  const std::vector<std::string_view> no_cache = {
+      "PATH={T}/../bin", "XDG_CACHE_HOME={T}/../log/cache", "LOG={T}/../log",
+      "TABRAKE_INDEX_MAX_AGE=off"};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(run_case({.what = "",
+                        .files = files,
+                        .line = "composer why ext-",
+                        .want = "",
+                        .shell = Shell::kBash,
+                        .env = no_cache},
+                       t + "/p"),
+              "candidates: ext-custom ext-json ext-xdebug");
+  }
+  EXPECT_EQ(runs(), 3U);
   EXPECT_EQ(test_util::read_file(log).find("phar"), std::string::npos);
   EXPECT_EQ(test_util::read_file(log).find("own"), std::string::npos);
 }
