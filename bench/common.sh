@@ -72,7 +72,8 @@ threads() {
   grep -c 'clone' "$work/strace" || true
 }
 
-# compare NAME FLOOR CMD: times the floor and tabrake in one hyperfine run,
+# compare NAME FLOOR CMD [HYPERFINE-OPTION...]: times the floor and tabrake
+# in one hyperfine run (with any further options given),
 # `rounds` times over so that the machine's drift hits both alike, and
 # prints: the floor's and tabrake's median wall times (ms, median over the
 # rounds), the median over the rounds of the ratio of medians, the same
@@ -82,7 +83,7 @@ compare() {
   local name=$1 floor=$2 cmd=$3 round
   for round in $(seq "$rounds"); do
     hyperfine -N -i --style none --warmup "${WARMUP:-50}" --runs "$runs" \
-      --export-json "$work/$name.$round.json" \
+      --export-json "$work/$name.$round.json" "${@:4}" \
       -n floor "$floor" -n tabrake "$cmd" >/dev/null 2>&1
   done
   python3 - "$work/$name" "$rounds" <<'EOF'

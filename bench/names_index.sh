@@ -85,31 +85,9 @@ assert expected <= set(mine), "the index's names missing"
 PY
 
 # compare_index NAME: compare's figures (common.sh) for the Tab without the
-# index (the floor) and with it.
+# index (the floor) and with it: each run's --prepare hides or shows it.
 compare_index() {
-  local name=$1 round
-  for round in $(seq "$rounds"); do
-    hyperfine -N -i --style none --warmup "${WARMUP:-50}" --runs "$runs" \
-      --export-json "$work/$name.$round.json" \
-      --prepare "$hide" --prepare "$show" \
-      -n floor "$tabrake" -n tabrake "$tabrake" >/dev/null 2>&1
-  done
-  python3 - "$work/$name" "$rounds" <<'PY'
-import json, statistics, sys
-prefix, rounds = sys.argv[1], int(sys.argv[2])
-wall, cpu, floors, mine = [], [], [], []
-for r in range(1, rounds + 1):
-    floor, tab = json.load(open(f"{prefix}.{r}.json"))["results"][:2]
-    wall.append(tab["median"] / floor["median"])
-    cpu.append((tab["user"] + tab["system"]) /
-               (floor["user"] + floor["system"]))
-    floors.append(floor["median"])
-    mine.append(tab["median"])
-print(f"{statistics.median(floors) * 1e3:.3f} "
-      f"{statistics.median(mine) * 1e3:.3f} "
-      f"{statistics.median(wall):.3f} {statistics.median(cpu):.3f} "
-      + ",".join(f"{x:.2f}" for x in wall))
-PY
+  compare "$1" "$tabrake" "$tabrake" --prepare "$hide" --prepare "$show"
 }
 
 echo "## composer require <Tab> with a 400,000-name index, $runs runs x $rounds rounds"

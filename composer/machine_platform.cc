@@ -16,6 +16,7 @@
 #include "base/read_file.h"
 #include "base/run_program.h"
 #include "base/strings.h"
+#include "base/write_all.h"
 #include "composer/package_names.h"
 
 namespace tabrake {
@@ -139,15 +140,8 @@ void keep(const std::string& path, const std::string& text) {
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return;
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t put =
-        ::write(fd, text.data() + written, text.size() - written);
-    if (put < 0 && errno == EINTR) continue;  // a signal: write again
-    if (put <= 0) break;
-    written += static_cast<std::size_t>(put);
-  }
-  const bool whole = ::close(fd) == 0 && written == text.size();
+  const bool written = write_all(fd, text) == 0;
+  const bool whole = ::close(fd) == 0 && written;
   if (!whole || ::rename(temporary.c_str(), path.c_str()) != 0) {
     ::unlink(temporary.c_str());
   }

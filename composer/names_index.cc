@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/strings.h"
+#include "base/write_all.h"
 #include "composer/package_names.h"
 #include "composer/tabrake_cache.h"
 
@@ -197,17 +198,7 @@ Result<void> write_names_index(const std::string& path,
   std::string temporary = path + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
   if (fd < 0) return std::unexpected(os_error(errno));
-  std::size_t written = 0;
-  int error = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;  // a signal came first
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  int error = write_all(fd, text);
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) {
     error = errno;

@@ -16,6 +16,7 @@
 #include "base/port.h"
 #include "base/run_program.h"
 #include "base/strings.h"
+#include "base/write_all.h"
 #include "composer/names_index.h"
 #include "composer/tabrake_cache.h"
 
@@ -37,17 +38,7 @@ Result<void> write_file(const std::string& path, std::string_view text) {
   const int fd = ::open(
       path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return std::unexpected(os_error(errno));
-  std::size_t written = 0;
-  int error = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;  // a signal came first
-    if (n <= 0) {
-      error = n < 0 ? errno : EIO;
-      break;
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  int error = write_all(fd, text);
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) return std::unexpected(os_error(error));
   return {};
