@@ -34,7 +34,7 @@ constexpr std::size_t kMostAnswerBytes = std::size_t{64} << 10;
 std::optional<std::string> binary_stamp(const std::string& path) {
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
-  struct stat info {};
+  struct stat info{};
   if (::stat(resolved, &info) != 0) return std::nullopt;
   return std::string(resolved) + ' ' + std::to_string(info.st_dev) + ' ' +
          std::to_string(info.st_ino) + ' ' + std::to_string(info.st_size) +

@@ -116,7 +116,7 @@ std::optional<IndexNames> index_names(const char* path, std::string_view prefix,
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
   const OpenIndex index(fd);
-  struct stat status {};
+  struct stat status{};
   if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
       status.st_size < 0 ||
       static_cast<std::size_t>(status.st_size) > kLargestIndex) {

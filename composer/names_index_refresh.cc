@@ -104,7 +104,7 @@ std::vector<std::string> refresh_environment(
 
 void start_index_refresh(const IndexRefresh& refresh,
                          std::int64_t retry_after) {
-  struct stat status {};
+  struct stat status{};
   const std::int64_t now = std::time(nullptr);
   if (::stat(refresh.lock_path.c_str(), &status) == 0 &&
       now - static_cast<std::int64_t>(status.st_mtime) < retry_after) {
@@ -133,7 +133,7 @@ Result<void> refresh_names_index(const IndexRefresh& refresh) {
   const int lock = ::open(refresh.lock_path.c_str(),
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (lock < 0) return std::unexpected(os_error(errno));
-  struct flock whole {};
+  struct flock whole{};
   whole.l_type = F_WRLCK;
   whole.l_whence = SEEK_SET;
   if (::fcntl(lock, F_SETLK, &whole) != 0) {

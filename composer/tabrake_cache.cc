@@ -38,7 +38,7 @@ std::optional<std::string> find_on_path(const ComposerEnvironment& environment,
     std::string candidate(entry);
     if (candidate.back() != '/') candidate += '/';
     candidate += name;
-    struct stat info {};
+    struct stat info{};
     if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
         ::access(candidate.c_str(), X_OK) == 0) {
       return candidate;
