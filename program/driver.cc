@@ -76,7 +76,8 @@ Result<int> run_shell_request(Shell shell, const char* const* envp) {
   // zsh's header goes first, whatever the status: before the names to
   // offer or, where zsh's own answers, those it must not offer.
   if (!answer->header.empty()) {
-    const bool offered = answer->status == EngineStatus::kCandidates;
+    const bool offered = answer->status == EngineStatus::kCandidates ||
+                         answer->status == EngineStatus::kInOrder;
     std::vector<std::string>& after =
         offered ? answer->lines : answer->withheld;
     after.insert(after.begin(), std::move(answer->header));
@@ -88,10 +89,11 @@ Result<int> run_shell_request(Shell shell, const char* const* envp) {
     case EngineStatus::kDirectories:
       return kExitDirectories;
     case EngineStatus::kCandidates:
+    case EngineStatus::kInOrder:
       break;
   }
   write_lines_or_exit(STDOUT_FILENO, answer->lines);
-  return 0;
+  return answer->status == EngineStatus::kInOrder ? kExitInOrder : 0;
 }
 
 }  // namespace tabrake

@@ -23,10 +23,13 @@ Result<std::vector<std::string>> answer_request(const char* comp_point,
                                                 const char* comp_line);
 
 // The exit statuses of a shell's request beyond 0 (candidates written) and
-// 1 (an error): the word is not the engine's to answer, and the word is a
-// directory.
+// 1 (an error): the word is not the engine's to answer, the word is a
+// directory, and candidates written in the order to show them in, which
+// the shell is not to sort (bash and fish; zsh reads the kind from its
+// header).
 inline constexpr int kExitNotMine = 3;
 inline constexpr int kExitDirectories = 4;
+inline constexpr int kExitInOrder = 5;
 
 // Runs one request of `shell`'s completion function, with the environment
 // `envp` (environ's form): answers it with run_engine, writes the lines to

@@ -688,7 +688,11 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
     return answered(set.kind, in_word.before_name);
   }
 
-  answer.status = EngineStatus::kCandidates;
+  // zsh keeps the versions' order by their kind, in its header.
+  answer.status =
+      set.kind == NameKind::kVersions && request.shell != Shell::kZsh
+          ? EngineStatus::kInOrder
+          : EngineStatus::kCandidates;
   if (set.kind == NameKind::kVersions && request.shell == Shell::kFish) {
     // fish matches a candidate against the whole word and splits no
     // "name:" pair: each version comes with the name before it.

@@ -47,6 +47,7 @@ struct EngineRequest {
 // What the shell is to do.
 enum class EngineStatus : unsigned char {
   kCandidates,   // offer `lines` (possibly none: nothing fits)
+  kInOrder,      // offer `lines` in their order (versions, newest first)
   kNotMine,      // ask Composer's own completion
   kDirectories,  // complete directory names itself
 };

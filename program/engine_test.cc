@@ -58,9 +58,11 @@ std::string shown(const Result<EngineAnswer>& answer) {
     case EngineStatus::kDirectories:
       return answer->lines.empty() ? "directories" : "directories with lines";
     case EngineStatus::kCandidates:
+    case EngineStatus::kInOrder:
       break;
   }
-  std::string out = "candidates:";
+  std::string out =
+      answer->status == EngineStatus::kInOrder ? "in order:" : "candidates:";
   for (const std::string& line : answer->lines) {
     out += ' ';
     if (line.empty()) out += "(empty)";
@@ -1283,34 +1285,34 @@ TEST_F(EngineTest, VersionsFromTheCache) {
       {.what = "fish: each with the word's name and '=', which fish keeps",
        .files = files,
        .line = "composer require acme/Rocket=v6",
-       .want = "candidates: acme/Rocket=^6.4 acme/Rocket=~6.4.10 "
+       .want = "in order: acme/Rocket=^6.4 acme/Rocket=~6.4.10 "
                "acme/Rocket=v7.0.0-RC1 acme/Rocket=v6.4.10 acme/Rocket=v6.4.1 "
                "acme/Rocket=v6.4.0 acme/Rocket=6.4.x-dev acme/Rocket=dev-main",
        .shell = Shell::kFish},
       {.what = "bash: after the ':' that ends readline's word, in order",
        .files = files,
        .line = "composer require acme/rocket:v6.4",
-       .want = "candidates: v6.4.10 v6.4.1 v6.4.0",
+       .want = "in order: v6.4.10 v6.4.1 v6.4.0",
        .shell = Shell::kBash},
       {.what = "bash: the whole word where ':' breaks no word",
        .files = files,
        .line = "composer require 'acme/rocket ^",
-       .want = "candidates: acme/rocket\\x20^6.4",
+       .want = "in order: acme/rocket\\x20^6.4",
        .shell = Shell::kBash},
       {.what = "bash: a constraint word after the name",
        .files = files,
        .line = "composer require acme/rocket ~",
-       .want = "candidates: \\~6.4.10",
+       .want = "in order: \\~6.4.10",
        .shell = Shell::kBash},
       {.what = "init --require=NAME:",
        .files = files,
        .line = "composer init --require=acme/rocket:dev",
-       .want = "candidates: dev-main",
+       .want = "in order: dev-main",
        .shell = Shell::kBash},
       {.what = "create-project's version argument",
        .files = files,
        .line = "composer create-project acme/rocket dir 6",
-       .want = "candidates: 6.4.x-dev",
+       .want = "in order: 6.4.x-dev",
        .shell = Shell::kBash},
       {.what = "a package the cache does not know: nothing, no hand-over",
        .files = files,

@@ -390,8 +390,9 @@ TEST_F(BashCompletionTest, RequireVersionsFromTheCache) {
   ASSERT_NE(bash, nullptr);
   EXPECT_EQ(
       bash_listed(shown_after(*bash, "composer require acme/rocket:\t\t")),
-      (std::vector<std::string>{"\\~1.2.0", "^1.2", "dev-main", "v1.1.0",
-                                "v1.2.0", "v2.0.0-beta1"}));
+      // Newest first, as tabrake gives them: readline does not sort them.
+      (std::vector<std::string>{"^1.2", "\\~1.2.0", "v2.0.0-beta1", "v1.2.0",
+                                "v1.1.0", "dev-main"}));
   EXPECT_EQ(words_after(*bash, "composer require acme/rocket:de\t"),
             "require|acme/rocket:dev-main");
   EXPECT_EQ(words_after(*bash, "composer require acme/rocket=v2\t"),

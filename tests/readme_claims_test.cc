@@ -337,7 +337,7 @@ TEST(ReadmeClaims, ExitStatusesAreTheProgramsOwn) {
   EXPECT_EQ(numbers(sentence.substr(0, split)),
             (std::set<int>{0, 1, kExitWriteFailed}));
   EXPECT_EQ(numbers(sentence.substr(split)),
-            (std::set<int>{kExitNotMine, kExitDirectories}));
+            (std::set<int>{kExitNotMine, kExitDirectories, kExitInOrder}));
 }
 
 }  // namespace

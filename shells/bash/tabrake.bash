@@ -194,7 +194,9 @@ _tabrake_composer_program() {
 }
 
 # tabrake's exit status says what it answered: 0 the candidates it printed
-# (none when nothing fits), 1 a project it cannot read, 4 a directory,
+# (none when nothing fits), 5 the same in the order to show them in (not
+# sorted: readline's nosort, bash 4.4), 1 a project it cannot read, 4 a
+# directory,
 # 129 and above a signal that ended it, anything else (3: not its word)
 # Composer's own.
 _tabrake_composer() {
@@ -219,7 +221,8 @@ _tabrake_composer() {
   } 2>/dev/null
   status=$?
   case $status in
-    0)
+    0 | 5)
+      ((status == 5)) && compopt -o nosort 2>/dev/null
       # One candidate a line, quoted already: no line holds a line feed.
       # Split on line feeds with globbing off, not by mapfile, which reads
       # a here-string's pipe a byte at a time: 6 ms for 202 names.
