@@ -116,7 +116,8 @@ TEST_F(FishCompletionTest, NothingShownWhenTabrakeAborts) {
 }
 
 // tabrake removed under an open session, before the first Tab and after
-// it: fish's own completion answers, with no word over the prompt.
+// it: fish's own completion answers, its package names too, with no word
+// over the prompt.
 TEST_F(FishCompletionTest, RemovedUnderAnOpenSession) {
   if (std::string reason = skip_reason(); !reason.empty())
     GTEST_SKIP() << reason;
@@ -152,6 +153,11 @@ TEST_F(FishCompletionTest, RemovedUnderAnOpenSession) {
     EXPECT_EQ(shown.find("tabrake"), std::string::npos) << shown;
     EXPECT_EQ(words_after(*fish, "composer update --no-d\t"),
               "update|--no-dev");
+    // fish's own helpers read the manifest with Python in tabrake's place.
+    if (!find_program("python3").empty()) {
+      EXPECT_EQ(words_after(*fish, "composer update sym\t"),
+                "update|symfony/console");
+    }
   }
 }
 

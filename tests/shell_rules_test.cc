@@ -33,18 +33,6 @@ constexpr Allowed kAllowed[] = {
     {"", "exec", "the shell's exec, which saves a fork"},
     {"shells/bash/tabrake.bash", "status", "a variable's name"},
     {"shells/fish/", "status", "fish's builtin"},
-    // fish still picks its own helper by command and hands over by -d,
-    // --working-dir and global; they go when fish reads tabrake's answer
-    // as zsh does.
-    {"shells/fish/composer.fish", "--working-dir", "fish's hand-over"},
-    {"shells/fish/composer.fish", "global", "fish's hand-over"},
-    {"shells/fish/composer.fish", "update", "fish's helpers by command"},
-    {"shells/fish/composer.fish", "remove", "fish's helpers by command"},
-    {"shells/fish/composer.fish", "depends", "fish's helpers by command"},
-    {"shells/fish/composer.fish", "show", "fish's helpers by command"},
-    {"shells/fish/composer.fish", "why", "fish's helpers by command"},
-    {"shells/fish/composer.fish", "why-not", "fish's helpers by command"},
-    {"shells/fish/composer.fish", "run-script", "fish's helpers by command"},
 };
 
 bool allowed(std::string_view file, std::string_view name) {

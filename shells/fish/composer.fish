@@ -11,10 +11,11 @@
 # commands, and knows neither -d nor global. Here tabrake answers the whole
 # line once per Tab: it parses Composer's command line itself (-d,
 # --working-dir, global, COMPOSER) and reads the project as Composer would.
-# Where tabrake says the word is not its own, fish's own helpers answer as
-# they did; where it cannot read the project, or a signal ended it, nothing
-# does, fish's own commands and options neither. fish's own starts no
-# Composer, so no plugin of the project runs.
+# Where tabrake says the word is not its own, fish's own commands and
+# options answer; where it cannot read the project, or a signal ended it,
+# nothing does, fish's own commands and options neither. fish's own
+# package and script helpers answer only where there is no tabrake to ask.
+# fish's own starts no Composer, so no plugin of the project runs.
 
 # fish's own completion for composer: the next composer.fish along the path,
 # or fish's own directory's when this file is not on the path.
@@ -40,10 +41,8 @@ end
 # both offer a word, tabrake's description wins, Composer's own from the
 # command table (fish's list lacks commands such as bump and its texts
 # date from older Composers). Where tabrake answers, no files; elsewhere
-# fish's own helpers answer, and files are offered where fish's own offers
-# them.
+# files are offered where fish's own offers them.
 complete -c composer -f -n __tabrake_composer_answers -a '$__tabrake_composer_names'
-complete -c composer -n 'not __tabrake_composer_answers' -a '(__tabrake_composer_own_reply)'
 
 # fish's own entries hold only where tabrake could read the project: on a
 # project that it cannot read, nothing is offered, fish's own commands and
@@ -59,15 +58,20 @@ for kind in needs_command using_command
     end
 end
 
-# fish's own package and script helpers become the fallback for a Tab that
-# tabrake does not answer; under their own names they answer nothing, since
-# __tabrake_composer_names takes their place.
+# fish's own package and script helpers answer only where there is no
+# tabrake to ask. Where tabrake is there, its names hold every package and
+# script that these helpers would read, and more: where it hands the word
+# to Composer's own, or names a directory, they would add no right name;
+# where it cannot read the project, they would read the same files. fish's
+# own entries still call them where fish's own would.
 for kind in required_packages installed_packages scripts
     if functions -q __fish_composer_$kind
         functions -e __tabrake_composer_own_$kind
         functions -c __fish_composer_$kind __tabrake_composer_own_$kind
         functions -e __fish_composer_$kind
-        function __fish_composer_$kind
+        function __fish_composer_$kind -V kind
+            test "$__tabrake_composer_status" = 127
+            and __tabrake_composer_own_$kind $argv 2>/dev/null
         end
     end
 end
@@ -127,40 +131,6 @@ end
 function __tabrake_composer_forget --on-event fish_prompt
     set -e __tabrake_composer_request
     set -e __tabrake_composer_status
-end
-
-# What fish's own helpers print for the token under the cursor, in the
-# places where fish's own completions call them; nothing where tabrake said
-# the token is a directory (-d), where fish offers files.
-function __tabrake_composer_own_reply
-    test "$__tabrake_composer_status" = 4; and return
-    set -l words (commandline -opc)
-    # fish's own helpers read composer.json and composer.lock of the working
-    # directory with Python: only where tabrake read these same files
-    # (COMPOSER unset; no -d, --working-dir or global on the line), or
-    # where there is no tabrake to ask.
-    if test "$__tabrake_composer_status" != 127
-        set -q COMPOSER; and return
-        string match -qr -- '^(--working-dir|-[^-]*d|global$|COMPOSER=)' $words[2..-1]
-        and return
-    end
-    if not set -q words[2]
-        functions -q __tabrake_composer_own_scripts
-        and __tabrake_composer_own_scripts 2>/dev/null
-        return
-    end
-    set -l helper
-    switch $words[2]
-        case update remove
-            set helper __tabrake_composer_own_required_packages
-        case depends show why why-not
-            set helper __tabrake_composer_own_installed_packages
-        case run-script
-            set helper __tabrake_composer_own_scripts
-        case '*'
-            return
-    end
-    functions -q $helper; and $helper 2>/dev/null
 end
 
 # fish reports a job that a signal ended, crashes (SIGABRT, SIGSEGV, ...)
