@@ -43,6 +43,9 @@ end
 # date from older Composers). Where tabrake answers, no files; elsewhere
 # files are offered where fish's own offers them.
 complete -c composer -f -n __tabrake_composer_answers -a '$__tabrake_composer_names'
+# Candidates that tabrake gives in an order of their own (versions, newest
+# first: status 5) are shown in that order.
+complete -c composer -f -k -n __tabrake_composer_answers_in_order -a '$__tabrake_composer_names'
 
 # fish's own entries hold only where tabrake could read the project: on a
 # project that it cannot read, nothing is offered, fish's own commands and
@@ -94,6 +97,13 @@ function __tabrake_composer_answers
     # The same where a signal ended tabrake (memory ran out).
     contains -- "$__tabrake_composer_status" 0 1
     or test "$__tabrake_composer_status" -gt 128 2>/dev/null
+end
+
+# Succeeds where tabrake's candidates for the token are to be shown in the
+# order given (status 5).
+function __tabrake_composer_answers_in_order
+    __tabrake_composer_ask
+    test "$__tabrake_composer_status" = 5
 end
 
 # Fails where tabrake could not read the project (status 1) or was ended
