@@ -204,7 +204,8 @@ def tabrake_answer(runner, folder, line, shell):
                           capture_output=True, timeout=60)
     if done.returncode == 3:
         return "not mine"
-    if done.returncode != 0:
+    # 5: candidates in their own order (versions), for bash and fish.
+    if done.returncode not in (0, 5):
         return "exit %d: %s" % (done.returncode,
                                 done.stderr.decode(errors="replace").strip())
     lines = done.stdout.decode().splitlines()
