@@ -85,6 +85,11 @@ Result<int> run_shell_request(Shell shell, const char* const* envp) {
   }
   switch (answer->status) {
     case EngineStatus::kNotMine:
+      // bash's names to leave out of Composer's own answer (zsh's went
+      // with the header).
+      if (answer->header.empty()) {
+        write_lines_or_exit(STDOUT_FILENO, answer->withheld);
+      }
       return kExitNotMine;
     case EngineStatus::kDirectories:
       return kExitDirectories;

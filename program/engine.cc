@@ -613,7 +613,8 @@ std::optional<FileStamps> answer_stamps(const EngineRequest& request) {
 }
 
 // What composer.json requires, in Composer's lower case: no new
-// requirement, and so nothing zsh's own may offer for one.
+// requirement, and so nothing zsh's own or Composer's own may offer for
+// one.
 std::vector<std::string> withheld_names(NameKind kind, Project& project) {
   if (kind != NameKind::kNewPackages) return {};
   const Result<ManifestFacts>& facts = project.manifest();
@@ -684,7 +685,11 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
   }
   bound_names(in_word.typed, *names);
   if (!indexed && !offers_names(set.kind, in_word.typed, *names)) {
-    if (stamps) answer.withheld = withheld_names(set.kind, in_project->project);
+    // zsh's own and bash's Composer's own do not leave out what the
+    // manifest requires: they are told to.
+    if (stamps || request.shell == Shell::kBash) {
+      answer.withheld = withheld_names(set.kind, in_project->project);
+    }
     return answered(set.kind, in_word.before_name);
   }
 

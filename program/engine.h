@@ -65,8 +65,10 @@ struct EngineAnswer {
   // zsh's first line (answer_header.h), for every status; "" for the
   // other shells.
   std::string header;
-  // zsh, where its own completion answers: names it must not offer (what
-  // composer.json requires, for a new requirement).
+  // zsh and bash, where the shell's own or Composer's own completion
+  // answers: names it must not offer (what composer.json requires, for a
+  // new requirement). zsh's come after its header; bash's alone, with
+  // the status that hands the word over.
   std::vector<std::string> withheld;
 };
 

@@ -1237,7 +1237,8 @@ TEST_F(EngineTest, ZshHeader) {
     EXPECT_EQ(shown_header, replaced(c.want, dir));
     EXPECT_EQ(answer->withheld, c.withheld);
   }
-  // The other shells' output has no first line.
+  // The other shells' output has no first line; bash is told what
+  // Composer's own must not offer after require.
   for (const Shell shell : {Shell::kBash, Shell::kFish}) {
     EngineRequest request;
     request.shell = shell;
@@ -1249,6 +1250,21 @@ TEST_F(EngineTest, ZshHeader) {
     EXPECT_EQ(answer->header, "");
     EXPECT_TRUE(answer->withheld.empty());
   }
+  // bash hands a new requirement over with the manifest's names, which
+  // Composer's own would offer again.
+  test_util::make_dirs(dir_.path() + "/scout");
+  test_util::write_file(dir_.path() + "/scout/composer.json",
+                        std::string(kScout));
+  EngineRequest request;
+  request.shell = Shell::kBash;
+  request.line = "composer require laravel/sc";
+  request.point = "26";
+  request.working_dir = dir_.path() + "/scout";
+  const Result<EngineAnswer> answer = run_engine(request);
+  ASSERT_TRUE(answer.has_value());
+  EXPECT_EQ(answer->status, EngineStatus::kNotMine);
+  EXPECT_EQ(answer->withheld,
+            (std::vector<std::string>{"laravel/horizon", "laravel/scout"}));
 }
 
 // Versions of one package from Composer's metadata cache: a minified

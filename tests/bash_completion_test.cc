@@ -401,5 +401,32 @@ TEST_F(BashCompletionTest, RequireVersionsFromTheCache) {
             "require|acme/rocket|^1.2");
 }
 
+// Where require's word goes to Composer's own (fewer than two local
+// names fit, no names index yet), what composer.json requires is taken out
+// of Composer's own answer.
+TEST_F(BashCompletionTest, RequireHandOverLeavesOutTheRequirements) {
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  make_dirs(root_ + "/scout");
+  write_file(root_ + "/scout/composer.json",
+             R"({"require": {"Laravel/Scout": "^10"}})");
+  auto bash = start_completing(
+      false,
+      "_my_composer() {\n"
+      "  COMPREPLY=($(compgen -W 'laravel/scout laravel/socialite' -- "
+      "\"${COMP_WORDS[COMP_CWORD]}\"))\n"
+      "}\n"
+      "complete -F _my_composer composer\n"
+      "source '" TABRAKE_SOURCE_DIR
+      "/shells/bash/tabrake.bash'\n"
+      "cd ../scout\n");
+  ASSERT_NE(bash, nullptr);
+  EXPECT_EQ(words_after(*bash, "composer require laravel/s\t"),
+            "require|laravel/socialite");
+  // Elsewhere Composer's own answer is left whole.
+  EXPECT_EQ(words_after(*bash, "composer search laravel/sc\t"),
+            "search|laravel/scout");
+}
+
 }  // namespace
 }  // namespace tabrake

@@ -249,9 +249,27 @@ _tabrake_composer() {
       ;;
     *)
       _tabrake_own_reply "$@"
+      # Names tabrake printed with the hand-over are not to be offered
+      # (what composer.json requires, after require).
+      [[ -n $out ]] && _tabrake_drop_withheld "$out"
       ;;
   esac
   return 0
+}
+
+# Drops from COMPREPLY every name of $1, one a line, which tabrake printed
+# in lower case; Composer holds package names in lower case too.
+_tabrake_drop_withheld() {
+  local -A withheld=()
+  local name
+  local -a kept=()
+  while IFS= read -r name; do
+    [[ -n $name ]] && withheld[$name]=1
+  done <<<"$1"
+  for name in "${COMPREPLY[@]}"; do
+    [[ -n $name && -n ${withheld[${name,,}]-} ]] || kept+=("$name")
+  done
+  COMPREPLY=("${kept[@]}")
 }
 
 # Directories that start with the current word, for -d and --working-dir:
