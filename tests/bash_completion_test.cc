@@ -246,7 +246,8 @@ TEST_F(BashCompletionTest, SubfolderTakesTheParentsManifest) {
 
 // require offers no name that composer.json requires already, and where
 // fewer than two local names fit, Composer's own searches the repositories:
-// here a local "package" repository in place of Packagist.
+// here a local "package" repository in place of Packagist, whose answer
+// loses the names the project requires too.
 TEST_F(BashCompletionTest, RequireLeavesTheSearchToComposersOwn) {
   if (std::string reason = skip_reason(); !reason.empty())
     GTEST_SKIP() << reason;
@@ -262,11 +263,11 @@ TEST_F(BashCompletionTest, RequireLeavesTheSearchToComposersOwn) {
     "require": {"symfony/console": "^6"}})");
   auto bash = start_completing(true, "cd ../packages\n");
   ASSERT_NE(bash, nullptr);
-  EXPECT_EQ(
-      bash_listed(shown_after(*bash, "composer require symfony/\t\t")),
-      (std::vector<std::string>{"symfony/console", "symfony/polyfill-mbstring",
-                                "symfony/process", "symfony/service-contracts",
-                                "symfony/string"}));
+  EXPECT_EQ(bash_listed(shown_after(*bash, "composer require symfony/\t\t")),
+            // Less symfony/console, which the project requires already.
+            (std::vector<std::string>{
+                "symfony/polyfill-mbstring", "symfony/process",
+                "symfony/service-contracts", "symfony/string"}));
 }
 
 // tabrake removed under an open session: Composer's own answers, with no
