@@ -55,6 +55,13 @@ endif()
 
 file(GLOB TABRAKE_CLI_TESTS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/*_test.cc)
 add_executable(tabrake_cli_tests ${TABRAKE_CLI_TESTS} tests/test_util.cc)
+# GCC 12 warns, under the sanitizers' optimisation, that libstdc++'s own
+# <regex> may read a std::function before it is set: a false alarm inside
+# the library, which -Werror would make a failed build.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set_source_files_properties(tests/readme_claims_test.cc PROPERTIES
+    COMPILE_OPTIONS -Wno-maybe-uninitialized)
+endif()
 target_link_libraries(tabrake_cli_tests PRIVATE tabrake_command_line GTest::gtest_main)
 target_include_directories(tabrake_cli_tests PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(tabrake_cli_tests PRIVATE
