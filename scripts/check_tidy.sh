@@ -17,6 +17,8 @@ if [ ! -f "$build/compile_commands.json" ]; then
 fi
 mapfile -t files < <(git ls-files 'base/*.cc' 'json/*.cc' 'composer/*.cc' \
   'command_line/*.cc' 'plain/*.cc' 'program/*.cc' 'tests/*.cc')
-# Two at a time: the machine's other work keeps the rest.
+# Two at a time: the machine's other work keeps the rest. The compile
+# commands are GCC's, so a warning option only GCC knows is not an error.
 printf '%s\n' "${files[@]}" |
-  xargs -P 2 -n 4 "$tidy" -p "$build" --quiet --warnings-as-errors='*'
+  xargs -P 2 -n 4 "$tidy" -p "$build" --quiet --warnings-as-errors='*' \
+    --extra-arg=-Wno-unknown-warning-option
