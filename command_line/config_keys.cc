@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "command_line/option_values.h"
+#include "composer/json_document.h"
 
 namespace tabrake {
 
@@ -255,6 +256,45 @@ std::vector<std::string> config_setting_keys(const ConfigKeySources& sources) {
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   return keys;
+}
+
+std::vector<std::string> project_setting_keys(Project& project, bool global,
+                                              bool unset, FileStamps* stamps) {
+  const ComposerFiles& files = project.files();
+  // Each file stamped before it is read, for zsh's kept answers.
+  const auto read = [stamps](const std::string& path) {
+    if (stamps != nullptr) stamps->add(path);
+    return read_json_document(path.c_str());
+  };
+  const auto value_of = [](const std::optional<JsonDocument>& document) {
+    return document ? &document->value : nullptr;
+  };
+  std::optional<JsonDocument> global_config;
+  std::optional<JsonDocument> global_auth;
+  if (const std::optional<std::string>& home = project.home()) {
+    global_config = read(*home + "/config.json");
+    global_auth = read(*home + "/auth.json");
+  } else if (stamps != nullptr) {
+    stamps->refuse();
+  }
+  const JsonValue* file = value_of(global_config);
+  std::optional<JsonDocument> file_auth = std::nullopt;
+  if (!global) {
+    if (stamps != nullptr) stamps->add(files.manifest);
+    file = project.manifest_document();
+    const std::size_t slash = files.manifest.rfind('/');
+    const std::string beside =
+        slash == std::string::npos
+            ? "auth.json"
+            : files.manifest.substr(0, slash + 1) + "auth.json";
+    file_auth = read(beside);
+  }
+  return config_setting_keys(
+      {.global_config = value_of(global_config),
+       .global_auth = value_of(global_auth),
+       .file = file,
+       .file_auth = global ? value_of(global_auth) : value_of(file_auth),
+       .unset = unset});
 }
 
 }  // namespace tabrake

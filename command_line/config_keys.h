@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_stamp.h"
+#include "composer/project.h"
 #include "json/json_value.h"
 
 namespace tabrake {
@@ -35,6 +37,13 @@ struct ConfigKeySources {
 // properties. The caller gives nothing under --auth, --list and --editor,
 // where Composer offers none.
 std::vector<std::string> config_setting_keys(const ConfigKeySources& sources);
+
+// Returns config_setting_keys for `project` from the files Composer's own
+// reads: the global config.json and auth.json, and the manifest and the
+// auth.json beside it, or with `global` (--global) the global ones again;
+// `unset` for --unset. With `stamps`, stamps each file before it is read.
+std::vector<std::string> project_setting_keys(Project& project, bool global,
+                                              bool unset, FileStamps* stamps);
 
 }  // namespace tabrake
 

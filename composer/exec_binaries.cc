@@ -4,6 +4,7 @@
 #include <expected>
 
 #include "base/folder_reader.h"
+#include "json/json_value.h"
 
 namespace tabrake {
 
@@ -98,6 +99,67 @@ std::vector<std::string> exec_binaries(std::string_view bin_dir,
     if (is_binary_name(name)) offered.emplace_back(name);
   }
   return offered;
+}
+
+namespace {
+
+// The string member `name` of `object`, if it is one.
+std::optional<std::string> string_member(const JsonValue* object,
+                                         std::string_view name) {
+  const JsonObject* members = object == nullptr ? nullptr : as_object(*object);
+  if (members == nullptr) return std::nullopt;
+  for (const JsonMember& member : members->members) {
+    if (member.name != name) continue;
+    if (const auto* text = std::get_if<std::string_view>(&member.value.value)) {
+      return std::string(*text);
+    }
+  }
+  return std::nullopt;
+}
+
+// exec's binaries: the bin folder's entries and the manifest's own "bin"
+// files. Fails with the manifest's error, as Composer's own needs it.
+}  // namespace
+
+Result<std::vector<std::string>> project_binaries(Project& project,
+                                                  FileStamps* stamps) {
+  const Result<ManifestFacts>& facts = project.manifest();
+  if (!facts) return std::unexpected(facts.error());
+  const ComposerFiles& files = project.files();
+  // The facts hold neither "bin" nor config.bin-dir.
+  const JsonValue* root = project.manifest_document();
+  const JsonObject* members = root == nullptr ? nullptr : as_object(*root);
+  std::vector<std::string> own;
+  const JsonValue* config = nullptr;
+  if (members != nullptr) {
+    for (const JsonMember& member : members->members) {
+      if (member.name == "config") config = &member.value;
+      if (member.name != "bin") continue;
+      const JsonValue::Kinds& bin = member.value.value;
+      if (const auto* one = std::get_if<std::string_view>(&bin)) {
+        own.emplace_back(*one);
+      } else if (const auto* list = std::get_if<JsonArray>(&bin)) {
+        for (const JsonValue& entry : *list) {
+          if (const auto* text = std::get_if<std::string_view>(&entry.value)) {
+            own.emplace_back(*text);
+          }
+        }
+      }
+    }
+  }
+  const std::optional<std::string> folder =
+      bin_dir(files.environment, project.vendor_directory(), files.directory,
+              string_member(config, "bin-dir"));
+  if (stamps != nullptr) {
+    if (folder) {
+      stamps->add(*folder);
+    } else {
+      stamps->refuse();
+    }
+  }
+  // Without a folder Composer would still offer its own files; an empty
+  // path lists nothing.
+  return exec_binaries(folder.value_or(""), own);
 }
 
 }  // namespace tabrake

@@ -11,7 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error.h"
+#include "base/file_stamp.h"
 #include "composer/composer_paths.h"
+#include "composer/project.h"
 
 namespace tabrake {
 
@@ -46,6 +49,13 @@ bool is_binary_name(std::string_view name);
 std::vector<std::string> exec_binaries(
     std::string_view bin_dir, std::span<const std::string> own_bins,
     std::size_t entry_budget = kBinEntryBudget);
+
+// Returns exec's binaries for `project`: its bin folder (bin_dir, with the
+// manifest's config.bin-dir) and the manifest's own "bin" files. Fails
+// with the manifest's error, as Composer's own needs the manifest. With
+// `stamps`, stamps the bin folder, or refuses where there is none.
+Result<std::vector<std::string>> project_binaries(Project& project,
+                                                  FileStamps* stamps);
 
 }  // namespace tabrake
 

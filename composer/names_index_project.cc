@@ -29,18 +29,14 @@ std::optional<std::vector<std::string>> indexed_package_names(
   const ComposerEnvironment& environment = project.files().environment;
   std::optional<std::string> folder = names_index_folder(environment);
   if (!folder) return std::nullopt;
-  // The facts hold no repositories: only this word needs them, and reads
-  // the manifest once more.
-  const std::optional<JsonDocument> manifest =
-      read_json_document(project.files().manifest.c_str());
   std::optional<JsonDocument> global_config;
   if (const std::optional<std::string>& home = project.home()) {
     const std::string config_path = *home + "/config.json";
     if (stamps != nullptr) stamps->add(config_path);
     global_config = read_json_document(config_path.c_str());
   }
-  const IndexedRepositories repositories =
-      indexed_repositories(value_of(manifest), value_of(global_config));
+  const IndexedRepositories repositories = indexed_repositories(
+      project.manifest_document(), value_of(global_config));
   const std::string key = index_key(repositories);
   const std::string names_path = *folder + "/" + key + ".names";
 

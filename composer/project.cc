@@ -69,6 +69,12 @@ const Result<ManifestFacts>& Project::manifest() {
   return *manifest_;
 }
 
+const JsonValue* Project::manifest_document() {
+  if (!document_)
+    document_.emplace(read_json_document(files_.manifest.c_str()));
+  return *document_ ? &(*document_)->value : nullptr;
+}
+
 std::span<const std::string> Project::scripts() {
   const Result<ManifestFacts>& facts = manifest();
   return facts ? std::span<const std::string>(facts->scripts)

@@ -14,6 +14,7 @@
 #include "base/error.h"
 #include "base/file_stamp.h"
 #include "composer/composer_paths.h"
+#include "composer/json_document.h"
 #include "composer/locked_names.h"
 #include "composer/manifest_facts.h"
 
@@ -79,6 +80,12 @@ class Project {
   // read on first use.
   const Result<ManifestFacts>& manifest();
 
+  // Returns the manifest decoded whole, for the members its facts leave
+  // out (bin, repositories, config.platform, config's keys); read on first
+  // use, apart from manifest(): only the words that need those members pay
+  // for it. Null where the file cannot be read or is not JSON.
+  const JsonValue* manifest_document();
+
   // Returns the manifest's scripts; none when it cannot be read.
   std::span<const std::string> scripts();
 
@@ -123,6 +130,7 @@ class Project {
  private:
   ComposerFiles files_;
   std::optional<Result<ManifestFacts>> manifest_;
+  std::optional<std::optional<JsonDocument>> document_;
   std::optional<std::optional<std::string>> vendor_;
   std::optional<std::optional<std::string>> cache_;
   // installed_with_details' packages, names in lower case, in text order,

@@ -4,7 +4,9 @@
 #include <utility>
 #include <variant>
 
+#include "base/read_file.h"
 #include "base/strings.h"
+#include "composer/machine_platform.h"
 #include "composer/package_names.h"
 #include "json/json_reader.h"
 #include "json/value_skipper.h"
@@ -121,6 +123,14 @@ std::vector<std::string> project_platform_names(
     return std::binary_search(keys.disabled.begin(), keys.disabled.end(), name);
   });
   return keys.names;
+}
+
+std::vector<std::string> project_platform_names(Project& project) {
+  const ComposerFiles& files = project.files();
+  const Result<std::string> lock = read_manifest(files.lock.c_str());
+  return project_platform_names(lock ? *lock : std::string_view(),
+                                project.manifest_document(),
+                                machine_platform_names(files.environment));
 }
 
 }  // namespace tabrake

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "composer/project.h"
 #include "json/json_value.h"
 
 namespace tabrake {
@@ -24,6 +25,11 @@ namespace tabrake {
 std::vector<std::string> project_platform_names(
     std::string_view lock, const JsonValue* manifest,
     std::vector<std::string> machine);
+
+// Returns the platform packages of `project`: the machine's
+// (machine_platform_names, asked once per php and composer binary) with
+// those its lock and config.platform add or take away.
+std::vector<std::string> project_platform_names(Project& project);
 
 }  // namespace tabrake
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "base/messages.h"
-#include "base/read_file.h"
 #include "base/strings.h"
 #include "base/utf8.h"
 #include "command_line/argument_sets.h"
@@ -24,8 +23,6 @@
 #include "composer/answer_files.h"
 #include "composer/cached_versions.h"
 #include "composer/exec_binaries.h"
-#include "composer/json_document.h"
-#include "composer/machine_platform.h"
 #include "composer/names_index_project.h"
 #include "composer/package_folders.h"
 #include "composer/package_names.h"
@@ -270,114 +267,6 @@ std::vector<std::string> copies(std::span<const std::string_view> values) {
   return {values.begin(), values.end()};
 }
 
-const JsonValue* value_of(const std::optional<JsonDocument>& document) {
-  return document ? &document->value : nullptr;
-}
-
-// config's setting keys for `line`, from the files Composer's own reads:
-// the global config.json and auth.json, and the manifest and the
-// auth.json beside it, or under --global the global ones again. None
-// under --auth, --list and --editor, where Composer's own offers none.
-std::vector<std::string> setting_keys(const ComposerLine& line,
-                                      Project& project, FileStamps* stamps) {
-  const auto given = [&](std::string_view option) {
-    return given_already(line.given_options, option);
-  };
-  if (given("auth") || given("list") || given("editor")) return {};
-  const ComposerFiles& files = project.files();
-  // Each file stamped before it is read, for zsh's kept answers.
-  const auto read = [stamps](const std::string& path) {
-    if (stamps != nullptr) stamps->add(path);
-    return read_json_document(path.c_str());
-  };
-  std::optional<JsonDocument> global_config;
-  std::optional<JsonDocument> global_auth;
-  if (const std::optional<std::string>& home = project.home()) {
-    global_config = read(*home + "/config.json");
-    global_auth = read(*home + "/auth.json");
-  } else if (stamps != nullptr) {
-    stamps->refuse();
-  }
-  std::optional<JsonDocument> file;
-  std::optional<JsonDocument> file_auth;
-  const bool global = given("global");
-  if (!global) {
-    file = read(files.manifest);
-    const std::size_t slash = files.manifest.rfind('/');
-    const std::string beside =
-        slash == std::string::npos
-            ? "auth.json"
-            : files.manifest.substr(0, slash + 1) + "auth.json";
-    file_auth = read(beside);
-  }
-  return config_setting_keys(
-      {.global_config = value_of(global_config),
-       .global_auth = value_of(global_auth),
-       .file = global ? value_of(global_config) : value_of(file),
-       .file_auth = global ? value_of(global_auth) : value_of(file_auth),
-       .unset = given("unset")});
-}
-
-// The string member `name` of `object`, if it is one.
-std::optional<std::string> string_member(const JsonValue* object,
-                                         std::string_view name) {
-  const JsonObject* members = object == nullptr ? nullptr : as_object(*object);
-  if (members == nullptr) return std::nullopt;
-  for (const JsonMember& member : members->members) {
-    if (member.name != name) continue;
-    if (const auto* text = std::get_if<std::string_view>(&member.value.value)) {
-      return std::string(*text);
-    }
-  }
-  return std::nullopt;
-}
-
-// exec's binaries: the bin folder's entries and the manifest's own "bin"
-// files. Fails with the manifest's error, as Composer's own needs it.
-Result<std::vector<std::string>> binaries(Project& project,
-                                          FileStamps* stamps) {
-  const Result<ManifestFacts>& facts = project.manifest();
-  if (!facts) return std::unexpected(facts.error());
-  const ComposerFiles& files = project.files();
-  // The facts hold neither "bin" nor config.bin-dir: only this word needs
-  // them, and reads the manifest once more.
-  const std::optional<JsonDocument> manifest =
-      read_json_document(files.manifest.c_str());
-  const JsonValue* root = value_of(manifest);
-  const JsonObject* members = root == nullptr ? nullptr : as_object(*root);
-  std::vector<std::string> own;
-  const JsonValue* config = nullptr;
-  if (members != nullptr) {
-    for (const JsonMember& member : members->members) {
-      if (member.name == "config") config = &member.value;
-      if (member.name != "bin") continue;
-      const JsonValue::Kinds& bin = member.value.value;
-      if (const auto* one = std::get_if<std::string_view>(&bin)) {
-        own.emplace_back(*one);
-      } else if (const auto* list = std::get_if<JsonArray>(&bin)) {
-        for (const JsonValue& entry : *list) {
-          if (const auto* text = std::get_if<std::string_view>(&entry.value)) {
-            own.emplace_back(*text);
-          }
-        }
-      }
-    }
-  }
-  const std::optional<std::string> folder =
-      bin_dir(files.environment, project.vendor_directory(), files.directory,
-              string_member(config, "bin-dir"));
-  if (stamps != nullptr) {
-    if (folder) {
-      stamps->add(*folder);
-    } else {
-      stamps->refuse();
-    }
-  }
-  // Without a folder Composer would still offer its own files; an empty
-  // path lists nothing.
-  return exec_binaries(folder.value_or(""), own);
-}
-
 // Every name of the set `kind` for the cursor word of `line`, unfiltered.
 // Fails with the manifest's error where the set needs the manifest.
 Result<std::vector<std::string>> gather_names(NameKind kind, Shell shell,
@@ -406,14 +295,21 @@ Result<std::vector<std::string>> gather_names(NameKind kind, Shell shell,
     }
     case NameKind::kOptionValues:
       return copies(option_values(line.command_name, line.option->name));
-    case NameKind::kSettingKeys:
-      return setting_keys(line, project, stamps);
+    case NameKind::kSettingKeys: {
+      const auto given = [&](std::string_view option) {
+        return given_already(line.given_options, option);
+      };
+      // Composer's own offers no key under these.
+      if (given("auth") || given("list") || given("editor")) return names;
+      return project_setting_keys(project, given("global"), given("unset"),
+                                  stamps);
+    }
     case NameKind::kSettingValues:
       // The setting is config's first argument, before the cursor.
       if (line.other_arguments.empty()) return names;
       return copies(setting_values(line.other_arguments.front()));
     case NameKind::kBinaries:
-      return binaries(project, stamps);
+      return project_binaries(project, stamps);
     case NameKind::kPlatform:
       return names;  // platform_names adds them
     default:
@@ -444,18 +340,6 @@ bool takes_platform(const ArgumentSet& set, std::string_view typed) {
     default:
       return false;
   }
-}
-
-// The platform packages of the machine (asked once per php and composer
-// binary) with those the lock and config.platform add or take away.
-std::vector<std::string> platform_names(Project& project) {
-  const ComposerFiles& files = project.files();
-  const Result<std::string> lock = read_manifest(files.lock.c_str());
-  const std::optional<JsonDocument> manifest =
-      read_json_document(files.manifest.c_str());
-  return project_platform_names(lock ? *lock : std::string_view(),
-                                value_of(manifest),
-                                machine_platform_names(files.environment));
 }
 
 // The versions of `package` that Composer's cache knows, newest first;
@@ -672,7 +556,7 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
       set.kind == NameKind::kNewPackages &&
       add_indexed_names(in_project->project, in_word.typed, *names, stamping);
   const bool platform = takes_platform(set, in_word.typed);
-  if (platform) append(*names, platform_names(in_project->project));
+  if (platform) append(*names, project_platform_names(in_project->project));
   // The versions and the machine's platform packages come from files no
   // stamp covers whole (each repository's metadata, the machine's list):
   // zsh asks again next time.
