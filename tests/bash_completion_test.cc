@@ -379,14 +379,7 @@ TEST_F(BashCompletionTest, PhpRunningComposerPhar) {
 TEST_F(BashCompletionTest, RequireVersionsFromTheCache) {
   if (std::string reason = skip_reason(); !reason.empty())
     GTEST_SKIP() << reason;
-  write_file(cache_dir() +
-                 "/repo/https---repo.packagist.org/"
-                 "provider-acme~rocket.json",
-             R"({"minified": "composer/2.0", "packages": {"acme/rocket": [
-      {"name": "acme/rocket", "version": "v1.2.0", "version_normalized": "1.2.0.0"},
-      {"version": "v1.1.0", "version_normalized": "1.1.0.0"},
-      {"version": "v2.0.0-beta1", "version_normalized": "2.0.0.0-beta1"},
-      {"version": "dev-main", "version_normalized": "dev-main"}]}})");
+  cache_rocket_versions();
   auto bash = start_completing(false);
   ASSERT_NE(bash, nullptr);
   EXPECT_EQ(

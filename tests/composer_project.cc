@@ -114,6 +114,16 @@ void ComposerProjectTest::SetUp() {
 
 std::string ComposerProjectTest::cache_dir() const { return root_ + "/cache"; }
 
+void ComposerProjectTest::cache_rocket_versions() const {
+  write_file(cache_dir() +
+                 "/repo/https---repo.packagist.org/provider-acme~rocket.json",
+             R"({"minified": "composer/2.0", "packages": {"acme/rocket": [
+      {"name": "acme/rocket", "version": "v1.2.0", "version_normalized": "1.2.0.0"},
+      {"version": "v1.1.0", "version_normalized": "1.1.0.0"},
+      {"version": "v2.0.0-beta1", "version_normalized": "2.0.0.0-beta1"},
+      {"version": "dev-main", "version_normalized": "dev-main"}]}})");
+}
+
 void ComposerProjectTest::expect_keystrokes(PtySession& shell,
                                             const std::vector<Keystrokes>& rows,
                                             const std::string& prompt) {

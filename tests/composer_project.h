@@ -92,6 +92,10 @@ class ComposerProjectTest : public ShellSessionTest {
   // Composer's cache directory of the fixture.
   std::string cache_dir() const;
 
+  // Writes Composer's metadata for acme/rocket into the cache: v1.2.0,
+  // v1.1.0, v2.0.0-beta1 and dev-main, in that order.
+  void cache_rocket_versions() const;
+
   // Runs `rows` on `shell`, whose prompt holds `prompt`. A listing holds
   // each listed word; no package name of the three manifests that it does
   // not expect; and never an error message.

@@ -287,17 +287,13 @@ TEST_F(FishCompletionTest, ComposerPharWithAPathAndPhp) {
 TEST_F(FishCompletionTest, RequireVersionsInTheirOrder) {
   if (std::string reason = skip_reason(); !reason.empty())
     GTEST_SKIP() << reason;
-  write_file(cache_dir() +
-                 "/repo/https---repo.packagist.org/provider-acme~rocket.json",
-             R"({"minified": "composer/2.0", "packages": {"acme/rocket": [
-      {"name": "acme/rocket", "version": "v1.2.0", "version_normalized": "1.2.0.0"},
-      {"version": "v1.1.0", "version_normalized": "1.1.0.0"},
-      {"version": "dev-main", "version_normalized": "dev-main"}]}})");
+  cache_rocket_versions();
   auto fish = start_completing(kShellDir);
   ASSERT_NE(fish, nullptr);
   const std::string shown = shown_after(
       *fish, "complete -C 'composer require acme/rocket:' | string join ,\r");
   EXPECT_NE(shown.find("acme/rocket:^1.2,acme/rocket:~1.2.0,"
+                       "acme/rocket:v2.0.0-beta1,"
                        "acme/rocket:v1.2.0,acme/rocket:v1.1.0,"
                        "acme/rocket:dev-main"),
             std::string::npos)

@@ -429,12 +429,7 @@ TEST_F(ZshCompletionTest, PhpRunningComposerPhar) {
 TEST_F(ZshCompletionTest, RequireVersionsInTheirOrder) {
   if (std::string reason = skip_reason(); !reason.empty())
     GTEST_SKIP() << reason;
-  write_file(cache_dir() +
-                 "/repo/https---repo.packagist.org/provider-acme~rocket.json",
-             R"({"minified": "composer/2.0", "packages": {"acme/rocket": [
-      {"name": "acme/rocket", "version": "v1.2.0", "version_normalized": "1.2.0.0"},
-      {"version": "v1.1.0", "version_normalized": "1.1.0.0"},
-      {"version": "dev-main", "version_normalized": "dev-main"}]}})");
+  cache_rocket_versions();
   auto zsh = start_completing(
       "fpath=('" + std::string(TABRAKE_SOURCE_DIR) + "/shells/zsh' $fpath)\n" +
       compinit() + "zstyle ':completion:*:descriptions' format '[%d]'\n");
@@ -447,13 +442,14 @@ TEST_F(ZshCompletionTest, RequireVersionsInTheirOrder) {
   std::vector<std::string> versions;
   for (const std::string& word : words) {
     // zsh lists ^ and ~ quoted, as it inserts them.
-    if (word == "\\^1.2" || word == "\\~1.2.0" || word == "v1.2.0" ||
-        word == "v1.1.0" || word == "dev-main") {
+    if (word == "\\^1.2" || word == "\\~1.2.0" || word == "v2.0.0-beta1" ||
+        word == "v1.2.0" || word == "v1.1.0" || word == "dev-main") {
       versions.push_back(word);
     }
   }
-  EXPECT_EQ(versions, (std::vector<std::string>{"\\^1.2", "\\~1.2.0", "v1.2.0",
-                                                "v1.1.0", "dev-main"}))
+  EXPECT_EQ(versions,
+            (std::vector<std::string>{"\\^1.2", "\\~1.2.0", "v2.0.0-beta1",
+                                      "v1.2.0", "v1.1.0", "dev-main"}))
       << shown;
   EXPECT_EQ(words_after(*zsh, "composer require acme/rocket:v1.1\t"),
             "require|acme/rocket:v1.1.0");
