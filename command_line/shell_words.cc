@@ -95,7 +95,8 @@ class WordScanner {
   }
 
   // Decodes one escape of $'...' at `i` (a backslash) into `out` and
-  // returns its end.
+  // returns its end. Long, but flat: one case per escape bash knows, so
+  // that each can be checked against the list in bash's manual.
   std::size_t ansi_c_escape(std::size_t i, std::string& out) const {
     const char c = at(i + 1);
     std::size_t j = i + 2;
@@ -180,6 +181,9 @@ class WordScanner {
   }
 
   // Reads the word that starts at `begin` (not blank, not a metachar).
+  // One loop over the four quoting states, kept whole: `mark` must see
+  // every unit of the word, whichever state reads it, to give the
+  // cursor's view of a word that the cursor sits inside.
   ScannedWord scan_word(std::size_t begin) const {
     ScannedWord result;
     std::string& value = result.word.value;

@@ -509,6 +509,66 @@ std::vector<std::string> withheld_names(NameKind kind, Project& project) {
   return names;
 }
 
+// The names the cursor word takes, filtered and bounded; `final` where an
+// index of the repositories answered, which knows what Composer's own
+// would find.
+struct WordNames {
+  std::vector<std::string> names;
+  bool final = false;
+};
+
+// Gathers the names of `set` for `in_word`: the set's own, the index's
+// where it exists, the platform packages where Composer's own offers
+// them. Fails with the manifest's error where the set needs the manifest.
+Result<WordNames> word_names(const ArgumentSet& set, const NameInWord& in_word,
+                             Shell shell, const ComposerLine& line,
+                             Project& project, FileStamps* stamps) {
+  Result<std::vector<std::string>> gathered =
+      set.kind == NameKind::kVersions
+          ? package_versions(set.package, project)
+          : gather_names(set.kind, shell, line, project, stamps);
+  if (!gathered) return std::unexpected(std::move(gathered.error()));
+  WordNames word{.names = std::move(*gathered)};
+  word.final = set.kind == NameKind::kNewPackages &&
+               add_indexed_names(project, in_word.typed, word.names, stamps);
+  const bool platform = takes_platform(set, in_word.typed);
+  if (platform) append(word.names, project_platform_names(project));
+  // The versions and the machine's platform packages come from files no
+  // stamp covers whole (each repository's metadata, the machine's list):
+  // zsh asks again next time.
+  if (stamps != nullptr && (platform || set.kind == NameKind::kVersions)) {
+    stamps->refuse();
+  }
+  // Versions keep Composer's order, newest first.
+  if (set.kind != NameKind::kVersions) {
+    filter_names(set, line, project, word.names);
+  }
+  bound_names(in_word.typed, word.names);
+  return word;
+}
+
+// Sets `answer`'s status and lines to offer `names` in the request's
+// shell: bash's replies, or zsh's and fish's names with their
+// descriptions.
+void set_candidates(const EngineRequest& request, const CursorWord& cursor,
+                    const ComposerLine& line, NameKind kind,
+                    const NameInWord& in_word, Project& project,
+                    std::vector<std::string> names, EngineAnswer& answer) {
+  // zsh keeps the versions' order by their kind, in its header.
+  answer.status = kind == NameKind::kVersions && request.shell != Shell::kZsh
+                      ? EngineStatus::kInOrder
+                      : EngineStatus::kCandidates;
+  if (kind == NameKind::kVersions && request.shell == Shell::kFish) {
+    // fish matches a candidate against the whole word and splits no
+    // "name:" pair: each version comes with the name before it.
+    for (std::string& name : names) name.insert(0, in_word.before_name);
+  }
+  answer.lines = request.shell == Shell::kBash
+                     ? bash_lines(request, cursor, in_word, names)
+                     : names_with_descriptions(kind, line.command, project,
+                                               std::move(names));
+}
+
 // Each step is a function of what the steps before it found: the shell's
 // words, Composer's line in its project, the set the cursor word takes,
 // its names gathered and filtered, and the lines for the shell.
@@ -543,32 +603,11 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
     return answered(set.kind, {});
   }
 
-  Result<std::vector<std::string>> names =
-      set.kind == NameKind::kVersions
-          ? package_versions(set.package, in_project->project)
-          : gather_names(set.kind, request.shell, line, in_project->project,
-                         stamping);
-  if (!names) return std::unexpected(std::move(names.error()));
   const NameInWord in_word = name_in_word(command->cursor, line, set);
-  // Where the repositories' index exists it knows what Composer's own
-  // would find: its answer is final.
-  const bool indexed =
-      set.kind == NameKind::kNewPackages &&
-      add_indexed_names(in_project->project, in_word.typed, *names, stamping);
-  const bool platform = takes_platform(set, in_word.typed);
-  if (platform) append(*names, project_platform_names(in_project->project));
-  // The versions and the machine's platform packages come from files no
-  // stamp covers whole (each repository's metadata, the machine's list):
-  // zsh asks again next time.
-  if (stamps && (platform || set.kind == NameKind::kVersions)) {
-    stamps->refuse();
-  }
-  // Versions keep Composer's order, newest first.
-  if (set.kind != NameKind::kVersions) {
-    filter_names(set, line, in_project->project, *names);
-  }
-  bound_names(in_word.typed, *names);
-  if (!indexed && !offers_names(set.kind, in_word.typed, *names)) {
+  Result<WordNames> names = word_names(set, in_word, request.shell, line,
+                                       in_project->project, stamping);
+  if (!names) return std::unexpected(std::move(names.error()));
+  if (!names->final && !offers_names(set.kind, in_word.typed, names->names)) {
     // zsh's own and bash's Composer's own do not leave out what the
     // manifest requires: they are told to.
     if (stamps || request.shell == Shell::kBash) {
@@ -576,22 +615,8 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
     }
     return answered(set.kind, in_word.before_name);
   }
-
-  // zsh keeps the versions' order by their kind, in its header.
-  answer.status =
-      set.kind == NameKind::kVersions && request.shell != Shell::kZsh
-          ? EngineStatus::kInOrder
-          : EngineStatus::kCandidates;
-  if (set.kind == NameKind::kVersions && request.shell == Shell::kFish) {
-    // fish matches a candidate against the whole word and splits no
-    // "name:" pair: each version comes with the name before it.
-    for (std::string& name : *names) name.insert(0, in_word.before_name);
-  }
-  answer.lines =
-      request.shell == Shell::kBash
-          ? bash_lines(request, command->cursor, in_word, *names)
-          : names_with_descriptions(set.kind, line.command, in_project->project,
-                                    std::move(*names));
+  set_candidates(request, command->cursor, line, set.kind, in_word,
+                 in_project->project, std::move(names->names), answer);
   return answered(set.kind, in_word.before_name);
 }
 
