@@ -8,6 +8,18 @@ void lower_ascii(std::string& text) {
   for (char& c : text) c = ascii_lower(c);
 }
 
+bool equals_ignoring_case(std::string_view text, std::string_view other) {
+  return text.size() == other.size() && starts_with_ignoring_case(text, other);
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (ascii_lower(text[i]) != ascii_lower(prefix[i])) return false;
+  }
+  return true;
+}
+
 void sort_unique(std::vector<std::string>& names) {
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());

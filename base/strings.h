@@ -27,6 +27,11 @@ constexpr char ascii_upper(char c) {
 // Makes every ASCII capital letter of `text` small, in place.
 void lower_ascii(std::string& text);
 
+// Whether `text` equals `other`, or begins with `prefix`, with ASCII
+// letters compared without their case, as Composer compares names.
+bool equals_ignoring_case(std::string_view text, std::string_view other);
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
+
 // Sorts `names` in byte order and drops repeats, in place.
 void sort_unique(std::vector<std::string>& names);
 

@@ -13,6 +13,19 @@ TEST(Strings, LowerAsciiLeavesOtherBytes) {
   EXPECT_EQ(ascii_upper('{'), '{');
 }
 
+// Only ASCII letters fold: "@" and "`" sit beside the capitals and small
+// letters, and a byte above 0x7F is compared as it is.
+TEST(Strings, IgnoringCaseFoldsAsciiLettersOnly) {
+  EXPECT_TRUE(equals_ignoring_case("Ext-JSON", "ext-json"));
+  EXPECT_TRUE(equals_ignoring_case("ext", "EXT"));
+  EXPECT_FALSE(equals_ignoring_case("ext", "ex"));
+  EXPECT_FALSE(equals_ignoring_case("@", "`"));
+  EXPECT_FALSE(equals_ignoring_case("\xC3\x84", "\xC3\xA4"));
+  EXPECT_TRUE(starts_with_ignoring_case("HTTPS://repo", "https://"));
+  EXPECT_TRUE(starts_with_ignoring_case("any", ""));
+  EXPECT_FALSE(starts_with_ignoring_case("http", "https"));
+}
+
 TEST(Strings, SortUniqueOrdersBytesUnsigned) {
   std::vector<std::string> names = {"b", "\xC3\x84", "a", "b", "A"};
   sort_unique(names);

@@ -38,17 +38,6 @@ constexpr std::string_view kScriptEvents[] = {
     "POST_ARCHIVE_CMD",
 };
 
-bool starts_with(std::string_view text, std::string_view prefix,
-                 bool ignore_case) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char a = ignore_case ? ascii_lower(text[i]) : text[i];
-    const char b = ignore_case ? ascii_lower(prefix[i]) : prefix[i];
-    if (a != b) return false;
-  }
-  return true;
-}
-
 // Symfony's abbreviation pattern: each ':'-separated part of `name` begins
 // the same part of `candidate`. `whole` also wants no further part.
 bool abbreviates(std::string_view name, std::string_view candidate,
@@ -57,7 +46,11 @@ bool abbreviates(std::string_view name, std::string_view candidate,
     const std::size_t colon = name.find(':');
     const std::size_t candidate_colon = candidate.find(':');
     const std::string_view part = candidate.substr(0, candidate_colon);
-    if (!starts_with(part, name.substr(0, colon), ignore_case)) return false;
+    const std::string_view typed = name.substr(0, colon);
+    if (!(ignore_case ? starts_with_ignoring_case(part, typed)
+                      : part.starts_with(typed))) {
+      return false;
+    }
     if (colon == std::string_view::npos) {
       return !whole || candidate_colon == std::string_view::npos;
     }

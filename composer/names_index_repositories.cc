@@ -33,14 +33,6 @@ bool is_false(const JsonValue* value) {
   return flag != nullptr && !*flag;
 }
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view lower) {
-  if (text.size() < lower.size()) return false;
-  for (std::size_t i = 0; i < lower.size(); ++i) {
-    if (ascii_lower(text[i]) != lower[i]) return false;
-  }
-  return true;
-}
-
 // The URL's text after "http://" or "https://"; nothing for another
 // scheme or a byte that the refresh manifest could not hold unescaped.
 std::optional<std::string_view> web_address(std::string_view url) {

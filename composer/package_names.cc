@@ -13,14 +13,6 @@ constexpr bool is_alnum(char c) {
          (c >= '0' && c <= '9');
 }
 
-bool equals_ignoring_case(std::string_view text, std::string_view lower_word) {
-  if (text.size() != lower_word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (ascii_lower(text[i]) != lower_word[i]) return false;
-  }
-  return true;
-}
-
 // Matches one part of a name: runs of letters and digits, joined by one
 // separator each. `double_dash` also allows "--" as a separator, as the
 // part after the slash does. The pattern's quantifiers can only split the
