@@ -22,10 +22,9 @@ bool skip_value(JsonReader& reader);
 
 // The same for a text read in pieces (`source` as walk_value takes it):
 // only the token being read is kept (of a string, only an escape that the
-// bytes held cut), so a skipped value of any size is read through the
-// bytes held; a number is kept whole while it is read. When it
-// returns, the reading offset is not at the end of the bytes held unless
-// the text has no more.
+// bytes held cut; of a number, nothing), so a skipped value of any size is
+// read through the bytes held. When it returns, the reading offset is not
+// at the end of the bytes held unless the text has no more.
 template <typename Source>
 bool skip_value(JsonReader& reader, Source& source);
 
@@ -212,6 +211,89 @@ inline const char* plain_number(const char* p, const char* end) {
   return p;
 }
 
+// A number of a text read in pieces, through as many pieces as it spans,
+// keeping none of its bytes: the reader's own checks (scan_number), in its
+// order, with its messages and places, each reading on where the bytes
+// held end before the text does. Returns where the number ends, or
+// nullptr with the reader's failure.
+template <typename Source>
+[[gnu::noinline]] const char* pass_number(JsonReader& reader, Source& source,
+                                          const char* p) {
+  const char* end = reader.end;
+  // Whether the text ends at `p`; where only the bytes held do, reads on.
+  const auto ended = [&] {
+    while (p == end) {
+      const char* const next = read_on(reader, source, p, p);
+      if (next == nullptr) return true;
+      p = next;
+      end = reader.end;
+    }
+    return false;
+  };
+  const auto digit = [&] { return has_class(*p, kDigit); };
+  const auto pass_digits = [&] {
+    do {
+      while (p != end && digit()) ++p;
+    } while (p == end && !ended());
+  };
+  // A failure before the text's end is placed before the end of the bytes
+  // held, where the walk would not read on to try the step again: the
+  // bytes the walk kept for that are gone.
+  const auto failed = [&](bool (JsonReader::*fail)(std::string_view),
+                          std::string_view base) -> const char* {
+    const std::size_t held = fail == &JsonReader::fail_at ? 2 : 1;
+    while (static_cast<std::size_t>(end - p) < held) {
+      const char* const next = read_on(reader, source, p, p);
+      if (next == nullptr) break;
+      p = next;
+      end = reader.end;
+    }
+    reader.p = p;
+    (reader.*fail)(base);
+    return nullptr;
+  };
+  if (*p == '-') {
+    ++p;
+    if (ended()) {
+      return failed(&JsonReader::fail_at_end, kSkipped.number_cut_short);
+    }
+  }
+  if (!digit()) {
+    ++p;
+    return failed(&JsonReader::fail_after, kInvalidNumber);
+  }
+  if (*p == '0') {
+    ++p;
+    if (!ended() && digit()) {
+      return failed(&JsonReader::fail_at, kInvalidNumber);
+    }
+  } else {
+    pass_digits();
+  }
+  if (!ended() && *p == '.') {
+    ++p;
+    if (ended()) {
+      return failed(&JsonReader::fail_at_end, kSkipped.number_cut_short);
+    }
+    if (!digit()) return failed(&JsonReader::fail_at, kInvalidNumber);
+    pass_digits();
+  }
+  if (!ended() && (*p | 0x20) == 'e') {
+    ++p;
+    if (!ended() && (*p == '+' || *p == '-')) ++p;
+    if (ended()) {
+      return failed(&JsonReader::fail_at_end, kSkipped.number_cut_short);
+    }
+    if (!digit()) {
+      ++p;
+      return failed(&JsonReader::fail_after, kInvalidNumber);
+    }
+    pass_digits();
+  }
+  reader.p = p;
+  return p;
+}
+
 // Whether the literal `word` is whole at `p`.
 template <std::size_t kSize>
 inline bool plain_word(const char* p, const char* end,
@@ -263,12 +345,16 @@ bool skip_value(JsonReader& reader, Source& source) {
           p = past;
           break;
         }
-        if (NumberToken unused; (p = reader_step(reader, source, p, [&] {
-                                   return reader.scan_number<kSkipped>(unused);
-                                 })) == nullptr) {
+        if constexpr (Source::kStreams) {
+          // A number of any length costs no more than the bytes held.
+          if ((p = pass_number(reader, source, p)) == nullptr) return false;
+          end = reader.end;
+        } else if (NumberToken unused;
+                   (p = reader_step(reader, source, p, [&] {
+                      return reader.scan_number<kSkipped>(unused);
+                    })) == nullptr) {
           return false;
         }
-        if constexpr (Source::kStreams) end = reader.end;
         break;
       case ValueStart::kNull:
       case ValueStart::kTrue:

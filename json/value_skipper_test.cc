@@ -206,6 +206,7 @@ TEST(SkippedValues, ReadAsTheWalkReadsThem) {
       "\"\xC3\xA9\"]",
       "0,",
       "-12.5e7}",
+      "-0.0e+0]",
       "true ",
       "nul",
       "12",
@@ -219,6 +220,10 @@ TEST(SkippedValues, ReadAsTheWalkReadsThem) {
       "1e",
       "1e+",
       "-x",
+      "-01",
+      "1.x",
+      "12e+x",
+      "0.5E-]",
       "tru",
       "trux",
       "[1,]",
@@ -271,6 +276,23 @@ TEST(SkippedValues, LongStringsAreNotHeld) {
   EXPECT_EQ(by_skipper_in_pieces(text, 64, &most_held),
             (Skipped{true, text.size(), ""}));
   EXPECT_LE(most_held, 64u + 6u);
+}
+
+// Nor a long number, in any of its three runs of digits.
+TEST(SkippedValues, LongNumbersAreNotHeld) {
+  const std::string digits(20000, '7');
+  for (const std::string& number : {"-" + digits, "1." + digits, "2e+" + digits,
+                                    digits + "." + digits + "E" + digits}) {
+    SCOPED_TRACE(number.substr(0, 8));
+    const std::string text = R"({"a": [)" + number + R"(], "b": 1})";
+    std::size_t most_held = 0;
+    EXPECT_EQ(by_skipper_in_pieces(text, 64, &most_held),
+              (Skipped{true, text.size(), ""}));
+    EXPECT_LE(most_held, 64u * 2);
+    // Cut short in a run: the reader's message at the end of the text.
+    const std::string cut = R"({"a": )" + number;
+    EXPECT_EQ(by_skipper_in_pieces(cut, 64), by_skipper(cut));
+  }
 }
 
 // The fast way through plain values accepts only what the walk accepts,
