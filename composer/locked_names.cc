@@ -50,7 +50,7 @@ template <typename Entry, typename Found>
 void add_entry(std::vector<Entry>& to, Found (&found)[kFields<Entry>]) {
   // An element without a "name" string may give its "package" string.
   const int named = found[0] ? 0 : found[1] ? 1 : -1;
-  if (named < 0) return;
+  if (named < 0 || to.size() >= kMostListedPackages) return;
   if constexpr (std::is_same_v<Entry, LockedPackage>) {
     LockedPackage& package = to.emplace_back();
     package.name = std::string(*found[named]);

@@ -12,16 +12,22 @@
 
 namespace tabrake {
 
+// The most packages one list gives: real locks hold a few hundred, the
+// largest known about a thousand. The elements after these are still
+// checked as JSON, but give nothing, so that a crafted lock of millions
+// of packages costs a Tab no more than reading it through.
+inline constexpr std::size_t kMostListedPackages = 20000;
+
 // Returns the "name" of each element of the "packages" array, then of the
 // "packages-dev" array, of the lock file text `text` (composer.lock), in
 // text order; a top-level array (Composer before 1.0) is the list itself.
 // An element without a "name" string may give its "package" string, as
 // before 1.0. A repeated member counts once, with its last value, as PHP
 // reads it; an element that is not an object, or whose name is not a
-// string, names nothing. Every other value is checked as JSON and skipped,
-// at any depth, without recursion. Fails with the decoder's base message
-// and nothing else when the text is not one JSON object, so a broken lock
-// never yields part of its names.
+// string, names nothing; each list names at most kMostListedPackages. Every
+// other value is checked as JSON and skipped, at any depth, without recursion.
+// Fails with the decoder's base message and nothing else when the text is not
+// one JSON object, so a broken lock never yields part of its names.
 Result<std::vector<std::string>> read_locked_names(std::string_view text);
 
 // Returns the "name" of each package of Composer's installed.json text

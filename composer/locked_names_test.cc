@@ -128,6 +128,32 @@ TEST(LockedNames, DeepNestingIsSkippedWithoutRecursion) {
   EXPECT_EQ(shown(read_locked_names(text)), "a/b");
 }
 
+// Past the most packages a list gives, the elements are still read as
+// JSON: a broken one still fails the whole lock. Each list has its own
+// count, and a repeated list starts it again.
+TEST(LockedNames, EachListGivesAtMostTheBudget) {
+  std::string packages;
+  for (std::size_t i = 0; i <= kMostListedPackages; ++i) {
+    packages += R"({"name": "v/p)" + std::to_string(i) + R"("},)";
+  }
+  const std::string text = R"({"packages": [)" + packages +
+                           R"({"name": "v/last"}], "packages-dev": [)" +
+                           packages + R"({"name": "v/dev"}]})";
+  Result<std::vector<std::string>> names = read_locked_names(text);
+  ASSERT_TRUE(names.has_value());
+  ASSERT_EQ(names->size(), 2 * kMostListedPackages);
+  EXPECT_EQ((*names)[kMostListedPackages - 1],
+            "v/p" + std::to_string(kMostListedPackages - 1));
+  EXPECT_EQ((*names)[kMostListedPackages], "v/p0");
+  std::string broken = text;
+  broken.insert(broken.rfind("{\"name\": \"v/dev\"}"), "{\"name\": tru},");
+  EXPECT_EQ(shown(read_locked_names(broken)), "Error: expected ident");
+  const std::string repeated =
+      R"({"packages": [)" + packages +
+      R"({"name": "v/last"}], "packages": [{"name": "v/again"}]})";
+  EXPECT_EQ(shown(read_locked_names(repeated)), "v/again");
+}
+
 TEST(InstalledNames, BothForms) {
   constexpr Case kCases[] = {
       // Composer 2.
