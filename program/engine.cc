@@ -613,6 +613,14 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
     if (stamps || request.shell == Shell::kBash) {
       answer.withheld = withheld_names(set.kind, in_project->project);
     }
+    // bash's Composer's own offers only names that begin with the word
+    // (compgen -W): the rest need not cross. zsh's matchers may match
+    // elsewhere in a name, so zsh gets them all.
+    if (request.shell == Shell::kBash) {
+      std::erase_if(answer.withheld, [&](const std::string& name) {
+        return !starts_with_ignoring_case(name, in_word.typed);
+      });
+    }
     return answered(set.kind, in_word.before_name);
   }
   set_candidates(request, command->cursor, line, set.kind, in_word,

@@ -1251,20 +1251,23 @@ TEST_F(EngineTest, ZshHeader) {
     EXPECT_TRUE(answer->withheld.empty());
   }
   // bash hands a new requirement over with the manifest's names, which
-  // Composer's own would offer again.
+  // Composer's own would offer again: those that begin with the word, in
+  // any case, as compgen leaves no other.
   test_util::make_dirs(dir_.path() + "/scout");
   test_util::write_file(dir_.path() + "/scout/composer.json",
                         std::string(kScout));
-  EngineRequest request;
-  request.shell = Shell::kBash;
-  request.line = "composer require laravel/sc";
-  request.point = "26";
-  request.working_dir = dir_.path() + "/scout";
-  const Result<EngineAnswer> answer = run_engine(request);
-  ASSERT_TRUE(answer.has_value());
-  EXPECT_EQ(answer->status, EngineStatus::kNotMine);
-  EXPECT_EQ(answer->withheld,
-            (std::vector<std::string>{"laravel/horizon", "laravel/scout"}));
+  for (const char* line :
+       {"composer require laravel/sc", "composer require Laravel/SC"}) {
+    EngineRequest request;
+    request.shell = Shell::kBash;
+    request.line = line;
+    request.point = "26";
+    request.working_dir = dir_.path() + "/scout";
+    const Result<EngineAnswer> answer = run_engine(request);
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->status, EngineStatus::kNotMine);
+    EXPECT_EQ(answer->withheld, (std::vector<std::string>{"laravel/scout"}));
+  }
 }
 
 // Versions of one package from Composer's metadata cache: a minified
