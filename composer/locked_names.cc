@@ -35,6 +35,28 @@ constexpr std::string_view kFieldNames[] = {"name", "package", "version",
 template <typename Entry>
 constexpr int kFields = std::is_same_v<Entry, LockedPackage> ? 4 : 2;
 
+// The longest string a reading takes whole: a member name, or a package's
+// name, version or description. Real ones are far shorter; a longer one
+// is checked as it is read through, and gives a name that matches no
+// member, no package name, or its first bytes as a menu's text.
+constexpr std::size_t kLongestTaken = 4096;
+
+// The text of a string's first bytes `raw` (its body, cut anywhere), as
+// far as they decode: a cut escape, surrogate pair or UTF-8 sequence at
+// the end is dropped.
+std::string decoded_start(std::string raw) {
+  while (!raw.empty()) {
+    const std::string text = raw + '"';
+    JsonReader reader(text);
+    StringToken token;
+    if (reader.scan_string<kDecoded>(token) && reader.p == reader.end) {
+      return std::string(token.bytes);
+    }
+    raw.pop_back();
+  }
+  return raw;
+}
+
 // Which kept member `key` names, or -1 for none.
 template <typename Entry>
 int field_of(std::string_view key) {
@@ -113,6 +135,16 @@ struct NamesHandler : WalkHandler<kSkipped> {
       found[found_kind].reset();
       if (!reader.at_end() && reader.peek() == '"') {
         ++reader.p;
+        if (too_long_to_take()) {
+          // Only a menu's text is kept in part; a name cut short would
+          // name another package.
+          std::string start(reader.p, reader.p + kLongestTaken);
+          if (!skip_string_rest(reader, source)) return Visit::kFailed;
+          if (found_kind >= 2) {
+            found[found_kind].emplace(decoded_start(std::move(start)));
+          }
+          return Visit::kTaken;
+        }
         StringToken token;
         if (!reader.scan_string<kDecoded>(token)) return Visit::kFailed;
         found[found_kind].emplace(token.bytes);
@@ -157,6 +189,8 @@ struct NamesHandler : WalkHandler<kSkipped> {
       // Escapes are resolved, and their rules checked, by the walk.
       if (plain.escaped) return std::nullopt;
       const std::string_view name(key, static_cast<std::size_t>(p - 1 - key));
+      // The walk reads what is too long to take whole.
+      if (name.size() > kLongestTaken) return std::nullopt;
       const int kind = field_of<Entry>(name);
       p = skip_space_bytes(p, end);
       if (p == end) break;
@@ -167,9 +201,9 @@ struct NamesHandler : WalkHandler<kSkipped> {
         const char* const bytes = p + 1;
         plain.escaped = false;
         if ((p = plain.string(bytes)) == nullptr) break;
-        if (plain.escaped) return std::nullopt;
-        found_here[kind].emplace(bytes,
-                                 static_cast<std::size_t>(p - 1 - bytes));
+        const auto size = static_cast<std::size_t>(p - 1 - bytes);
+        if (plain.escaped || size > kLongestTaken) return std::nullopt;
+        found_here[kind].emplace(bytes, size);
       } else {
         if (kind >= 0) found_here[kind].reset();
         if ((p = plain.value(p)) == nullptr) break;
@@ -219,7 +253,28 @@ struct NamesHandler : WalkHandler<kSkipped> {
     return WalkHandler::name(depth);
   }
 
+  // Whether the body of the string at the reading offset is longer than
+  // kLongestTaken bytes: then it is read through, not held whole, however
+  // much of it is held. A shorter one that the bytes held cut is read
+  // again, whole, once more bytes are held.
+  bool too_long_to_take() const {
+    const auto held = static_cast<std::size_t>(reader.end - reader.p);
+    const char* const limit = reader.p + std::min(held, kLongestTaken + 1);
+    const char* p = reader.p;
+    while ((p = find_string_stop(p, limit)) != limit) {
+      if (*p != '\\') return false;  // its end, or a byte the scan refuses
+      if (limit - p < 2) break;
+      p += 2;
+    }
+    return held > kLongestTaken;
+  }
+
   bool decoded_name(std::string_view& key) {
+    if (too_long_to_take()) {
+      // Longer than any name a reading looks for: it matches none.
+      key = {};
+      return skip_string_rest(reader, source);
+    }
     StringToken token;
     if (!reader.scan_string<kDecoded>(token)) return false;
     key = token.bytes;

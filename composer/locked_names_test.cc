@@ -368,5 +368,52 @@ TEST(LockedPackages, VersionAndDescriptionWithTheName) {
   EXPECT_EQ(packages_shown(read_locked_packages("{")).substr(0, 6), "Error:");
 }
 
+// Strings longer than any a reading takes whole are read through: a member
+// name that long matches none, a package name names nothing, a
+// description gives its first bytes as far as they decode (an escape
+// that the cut splits is dropped). Read whole or in pieces, the same;
+// and a fault past the cut still fails the lock.
+TEST(LockedPackages, LongStringsAreReadThrough) {
+  std::string escaped;
+  for (int i = 0; i < 1000; ++i) escaped += "\\u00e9";
+  const std::string text = R"({")" + std::string(10000, 'k') +
+                           R"(": 1, "packages": [
+      {"name": "a/b", ")" + std::string(10000, 'q') +
+                           R"(": 2, "version": "1.0", "description": ")" +
+                           escaped + R"("},
+      {"name": ")" + std::string(5000, 'n') +
+                           R"(/x", "package": "p/q", "version": ")" +
+                           std::string(5000, '9') + R"("}]})";
+  std::string e_acute;
+  for (int i = 0; i < 682; ++i) e_acute += "\xC3\xA9";
+  const auto shown_packages =
+      [](const Result<std::vector<LockedPackage>>& packages) {
+        if (!packages) return "Error: " + packages.error().message;
+        std::string out;
+        for (const LockedPackage& package : *packages) {
+          out += package.name + "|" + std::to_string(package.version.size()) +
+                 "|" + package.description + ";";
+        }
+        return out;
+      };
+  const std::string want = "a/b|3|" + e_acute + ";p/q|4096|;";
+  EXPECT_EQ(shown_packages(read_locked_packages(text)), want);
+  std::string broken = text;
+  broken.insert(broken.find("\"},"), "\\q");
+  const std::string broken_whole = shown_packages(read_locked_packages(broken));
+  EXPECT_EQ(broken_whole.substr(0, 6), "Error:");
+  test_util::TempDir dir;
+  const std::string path = dir.path() + "/composer.lock";
+  for (const std::size_t size : {64, 1000, 4097, 65536}) {
+    SCOPED_TRACE(size);
+    test_util::write_file(path, text);
+    EXPECT_EQ(shown_packages(read_locked_packages_file(path.c_str(), size)),
+              want);
+    test_util::write_file(path, broken);
+    EXPECT_EQ(shown_packages(read_locked_packages_file(path.c_str(), size)),
+              broken_whole);
+  }
+}
+
 }  // namespace
 }  // namespace tabrake

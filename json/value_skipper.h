@@ -28,6 +28,14 @@ bool skip_value(JsonReader& reader);
 template <typename Source>
 bool skip_value(JsonReader& reader, Source& source);
 
+// Passes the rest of a string whose opening quote is behind the reading
+// offset, through as many pieces as it spans, keeping none of it; checked
+// and placed as skip_value checks a string. As skip_value, it leaves the
+// reading offset at the end of the bytes held only where the text has no
+// more.
+template <typename Source>
+bool skip_string_rest(JsonReader& reader, Source& source);
+
 // The fast way through values that are plainly valid, for readers that
 // take a few values out of long texts in one go (the lock's package
 // names): one loop over the bytes, without the walk's hooks. Each function
@@ -447,6 +455,23 @@ bool skip_value(JsonReader& reader, Source& source) {
       ++p;
     }
   }
+}
+
+template <typename Source>
+bool skip_string_rest(JsonReader& reader, Source& source) {
+  const char* p = reader.p;
+  const char* end = reader.end;
+  if (!skipping::pass_string(reader, source, p, end)) return false;
+  if constexpr (Source::kStreams) {
+    while (p == end) {
+      const char* const next = skipping::read_on(reader, source, p, p);
+      if (next == nullptr) break;
+      p = next;
+      end = reader.end;
+    }
+  }
+  reader.p = p;
+  return true;
 }
 
 }  // namespace tabrake::decoding
