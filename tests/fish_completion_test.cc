@@ -176,6 +176,11 @@ TEST_F(FishCompletionTest, SubfolderAndComposerVariable) {
   fish = start_completing(kShellDir, "set -gx COMPOSER alt.json\n");
   ASSERT_NE(fish, nullptr);
   EXPECT_EQ(words_after(*fish, "composer remove al\t"), "remove|alt/one");
+  // Set for the one command.
+  fish = start_completing(kShellDir);
+  ASSERT_NE(fish, nullptr);
+  EXPECT_EQ(words_after(*fish, "COMPOSER=alt.json composer remove al\t"),
+            "remove|alt/one");
 }
 
 // A config.fish that sources the snippet, with only fish's own completions

@@ -357,6 +357,15 @@ TEST_F(ZshCompletionTest, SubfolderAndComposerVariable) {
   zsh = start_completing(setup + "export COMPOSER=alt.json\n");
   ASSERT_NE(zsh, nullptr);
   EXPECT_EQ(words_after(*zsh, "composer remove al\t"), "remove|alt/one");
+  // Set for the one command: zsh leaves the assignment out of `words`.
+  zsh = start_completing(setup);
+  ASSERT_NE(zsh, nullptr);
+  expect_keystrokes(
+      *zsh,
+      {{"COMPOSER=alt.json composer remove al\t", "remove|alt/one"},
+       {"X=1 COMPOSER='alt.json' composer remove ot\t", "remove|other/two"},
+       {"true; composer remove al\t", "remove|al"}},
+      "zsh-test");
 }
 
 // A ~/.zshrc that sources the snippet, with compinit run first or not.
