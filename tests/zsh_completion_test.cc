@@ -433,6 +433,28 @@ TEST_F(ZshCompletionTest, PhpRunningComposerPhar) {
       "zsh-test");
 }
 
+// Scripts whose names hold a colon, as many projects name them: the colon
+// is the name's, not the start of its description.
+TEST_F(ZshCompletionTest, ScriptNamesWithAColon) {
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  make_dirs(root_ + "/colon");
+  write_file(root_ + "/colon/composer.json",
+             R"({"scripts": {"test:unit": "phpunit", "test:lint": "x"},
+                 "scripts-descriptions": {"test:unit": "Unit tests"}})");
+  auto zsh =
+      start_completing("fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
+                       "/shells/zsh' $fpath)\n" + compinit() + "cd ../colon\n");
+  ASSERT_NE(zsh, nullptr);
+  const std::string shown = shown_after(*zsh, "composer run-script test:\t");
+  for (const char* text : {"test:unit", "test:lint", "Unit tests"}) {
+    EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+  }
+  EXPECT_EQ(shown.find("test\\:"), std::string::npos) << shown;
+  EXPECT_EQ(words_after(*zsh, "composer run-script test:u\t"),
+            "run-script|test:unit");
+}
+
 // Versions after "name:" from Composer's metadata cache, under their own
 // label and in tabrake's order (newest first), not sorted again by zsh.
 TEST_F(ZshCompletionTest, RequireVersionsInTheirOrder) {
