@@ -433,24 +433,37 @@ TEST_F(ZshCompletionTest, PhpRunningComposerPhar) {
       "zsh-test");
 }
 
-// Scripts whose names hold a colon, as many projects name them: the colon
-// is the name's, not the start of its description.
-TEST_F(ZshCompletionTest, ScriptNamesWithAColon) {
+// Names and descriptions in the menu as the project writes them: a
+// script's colon is the name's, not the start of its description, and a
+// backslash in a description (PHP namespaces: "The Hoa\\Compiler
+// library.") is shown, not taken for an escape.
+TEST_F(ZshCompletionTest, DescribedNamesAsWritten) {
   if (std::string reason = skip_reason(); !reason.empty())
     GTEST_SKIP() << reason;
-  make_dirs(root_ + "/colon");
-  write_file(root_ + "/colon/composer.json",
-             R"({"scripts": {"test:unit": "phpunit", "test:lint": "x"},
-                 "scripts-descriptions": {"test:unit": "Unit tests"}})");
-  auto zsh =
-      start_completing("fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
-                       "/shells/zsh' $fpath)\n" + compinit() + "cd ../colon\n");
+  make_dirs(root_ + "/described");
+  write_file(root_ + "/described/composer.json",
+             R"({"require": {"hoa/compiler": "*", "hoa/console": "*"},
+                 "scripts": {"test:unit": "phpunit", "test:lint": "x"},
+                 "scripts-descriptions": {"test:unit": "Runs Acme\\Unit"}})");
+  write_file(root_ + "/described/composer.lock",
+             R"({"packages": [
+      {"name": "hoa/compiler", "description": "The Hoa\\Compiler library."},
+      {"name": "hoa/console", "description": "The Hoa\\Console library."}],
+                 "packages-dev": []})");
+  auto zsh = start_completing("fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
+                              "/shells/zsh' $fpath)\n" + compinit() +
+                              "cd ../described\n");
   ASSERT_NE(zsh, nullptr);
-  const std::string shown = shown_after(*zsh, "composer run-script test:\t");
-  for (const char* text : {"test:unit", "test:lint", "Unit tests"}) {
+  std::string shown = shown_after(*zsh, "composer run-script test:\t");
+  for (const char* text : {"test:unit", "test:lint", "Runs Acme\\Unit"}) {
     EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
   }
   EXPECT_EQ(shown.find("test\\:"), std::string::npos) << shown;
+  shown = shown_after(*zsh, "composer update hoa/co\t");
+  for (const char* text :
+       {"The Hoa\\Compiler library.", "The Hoa\\Console library."}) {
+    EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+  }
   EXPECT_EQ(words_after(*zsh, "composer run-script test:u\t"),
             "run-script|test:unit");
 }
