@@ -417,6 +417,7 @@ TEST_F(ZshCompletionTest, PhpRunningComposerPhar) {
   write_file(project_ + "/artisan.php", "<?php\n");
   auto zsh = start_completing(
       "php() { local IFS='|'; print -r -- \"ARGS:$*:END\"; }\n"
+      "php8.3() { php \"$@\"; }\n"
       "fpath=('" +
       std::string(TABRAKE_SOURCE_DIR) + "/shells/zsh' $fpath)\n" + compinit());
   ASSERT_NE(zsh, nullptr);
@@ -429,7 +430,10 @@ TEST_F(ZshCompletionTest, PhpRunningComposerPhar) {
        // zsh drops the slash it added, at Enter.
        {"php composer.phar -d ../ap\t", "composer.phar|-d|../app"},
        {"php art\t", "artisan.php"},
-       {"php --versi\t", "--version"}},
+       {"php --versi\t", "--version"},
+       // A PHP named with its version, as distributions install it.
+       {"php8.3 composer.phar update mon\t",
+        "composer.phar|update|monolog/monolog"}},
       "zsh-test");
 }
 
