@@ -698,16 +698,17 @@ Result<EngineAnswer> run_engine(EngineRequest request) {
       set.kind == NameKind::kVersions && request.shell != Shell::kZsh
           ? EngineStatus::kInOrder
           : EngineStatus::kCandidates;
-  if (set.kind == NameKind::kVersions && request.shell == Shell::kFish) {
-    // fish matches a candidate against the whole word and splits no
-    // "name:" pair: each version comes with the name before it.
-    for (std::string& name : *names) name.insert(0, in_word.before_name);
-  }
   answer.lines =
       request.shell == Shell::kBash
           ? bash_lines(request, command->cursor, in_word, *names)
           : names_with_descriptions(set.kind, line.command, in_project->project,
                                     std::move(*names));
+  if (request.shell == Shell::kFish) {
+    // fish matches a candidate against the whole word and splits neither a
+    // "name:" pair nor an "--option=" word: each name comes with what
+    // precedes it in the word.
+    for (std::string& name : answer.lines) name.insert(0, in_word.before_name);
+  }
   return answered(set.kind, in_word.before_name);
 }
 

@@ -379,6 +379,18 @@ TEST_F(EngineTest, Answers) {
        .line = "composer archive -ftar.",
        .want = "candidates: -ftar.bz2 -ftar.gz",
        .shell = Shell::kBash},
+      {.what = "fish: each value with the option before it, as fish "
+               "matches a candidate against the whole word",
+       .files = {},
+       .line = "composer update --prefer-install=d",
+       .want = "candidates: --prefer-install=auto --prefer-install=dist "
+               "--prefer-install=source",
+       .shell = Shell::kFish},
+      {.what = "fish: and with the shortcut",
+       .files = {},
+       .line = "composer archive -ftar.",
+       .want = "candidates: -ftar -ftar.bz2 -ftar.gz -fzip",
+       .shell = Shell::kFish},
       {.what = "the stabilities, which init checks its --stability against",
        .files = {},
        .line = "composer init -s ",

@@ -35,6 +35,9 @@ const std::vector<Keystrokes> kFishKeystrokes = {
     {"composer upd\t", "update"},
     {"composer update --no-\t", "", {"--no-autoloader"}},
     {"composer require ex\t", "require|ex"},
+    // A value in the option's word: the option stays as typed.
+    {"composer show --format=j\t", "show|--format=json"},
+    {"composer update --with=mon\t", "update|--with=monolog/monolog"},
 };
 
 class FishCompletionTest : public test_util::ComposerProjectTest {
