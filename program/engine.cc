@@ -558,15 +558,16 @@ void set_candidates(const EngineRequest& request, const CursorWord& cursor,
   answer.status = kind == NameKind::kVersions && request.shell != Shell::kZsh
                       ? EngineStatus::kInOrder
                       : EngineStatus::kCandidates;
-  if (kind == NameKind::kVersions && request.shell == Shell::kFish) {
-    // fish matches a candidate against the whole word and splits no
-    // "name:" pair: each version comes with the name before it.
-    for (std::string& name : names) name.insert(0, in_word.before_name);
-  }
   answer.lines = request.shell == Shell::kBash
                      ? bash_lines(request, cursor, in_word, names)
                      : names_with_descriptions(kind, line.command, project,
                                                std::move(names));
+  if (request.shell == Shell::kFish) {
+    // fish matches a candidate against the whole word and splits neither a
+    // "name:" pair nor an "--option=" word: each name comes with what
+    // precedes it in the word.
+    for (std::string& name : answer.lines) name.insert(0, in_word.before_name);
+  }
 }
 
 // Each step is a function of what the steps before it found: the shell's

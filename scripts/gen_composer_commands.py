@@ -50,6 +50,20 @@ $prop = new ReflectionProperty(Composer\Console\Input\InputOption::class, 'sugge
 $prop->setAccessible(true);
 foreach ($app->all() as $name => $command) {
     if ($command->isHidden() || $name !== $command->getName()) continue;
+    if (!$command instanceof Composer\Command\BaseCommand) {
+        // Symfony's own commands (help, list) suggest values from complete().
+        foreach ($command->getDefinition()->getOptions() as $option) {
+            if (!$option->acceptValue()) continue;
+            $input = Symfony\Component\Console\Completion\CompletionInput::fromTokens(
+                [$name, '--' . $option->getName() . '='], 1);
+            $input->bind($command->getDefinition());
+            $suggestions = new Symfony\Component\Console\Completion\CompletionSuggestions();
+            $command->complete($input, $suggestions);
+            $values = array_map(fn($s) => $s->getValue(), $suggestions->getValueSuggestions());
+            if ($values !== []) $out['options'][$name][$option->getName()] = $values;
+        }
+        continue;
+    }
     foreach ($command->getDefinition()->getOptions() as $option) {
         if (!$option instanceof Composer\Console\Input\InputOption) continue;
         $values = $prop->getValue($option);

@@ -35,6 +35,9 @@ const std::vector<Keystrokes> kFishKeystrokes = {
     {"composer upd\t", "update"},
     {"composer update --no-\t", "", {"--no-autoloader"}},
     {"composer require ex\t", "require|ex"},
+    // A value in the option's word: the option stays as typed.
+    {"composer show --format=j\t", "show|--format=json"},
+    {"composer update --with=mon\t", "update|--with=monolog/monolog"},
 };
 
 class FishCompletionTest : public test_util::ComposerProjectTest {
@@ -176,6 +179,11 @@ TEST_F(FishCompletionTest, SubfolderAndComposerVariable) {
   fish = start_completing(kShellDir, "set -gx COMPOSER alt.json\n");
   ASSERT_NE(fish, nullptr);
   EXPECT_EQ(words_after(*fish, "composer remove al\t"), "remove|alt/one");
+  // Set for the one command.
+  fish = start_completing(kShellDir);
+  ASSERT_NE(fish, nullptr);
+  EXPECT_EQ(words_after(*fish, "COMPOSER=alt.json composer remove al\t"),
+            "remove|alt/one");
 }
 
 // A config.fish that sources the snippet, with only fish's own completions

@@ -357,6 +357,15 @@ TEST_F(ZshCompletionTest, SubfolderAndComposerVariable) {
   zsh = start_completing(setup + "export COMPOSER=alt.json\n");
   ASSERT_NE(zsh, nullptr);
   EXPECT_EQ(words_after(*zsh, "composer remove al\t"), "remove|alt/one");
+  // Set for the one command: zsh leaves the assignment out of `words`.
+  zsh = start_completing(setup);
+  ASSERT_NE(zsh, nullptr);
+  expect_keystrokes(
+      *zsh,
+      {{"COMPOSER=alt.json composer remove al\t", "remove|alt/one"},
+       {"X=1 COMPOSER='alt.json' composer remove ot\t", "remove|other/two"},
+       {"true; composer remove al\t", "remove|al"}},
+      "zsh-test");
 }
 
 // A ~/.zshrc that sources the snippet, with compinit run first or not.
@@ -408,6 +417,7 @@ TEST_F(ZshCompletionTest, PhpRunningComposerPhar) {
   write_file(project_ + "/artisan.php", "<?php\n");
   auto zsh = start_completing(
       "php() { local IFS='|'; print -r -- \"ARGS:$*:END\"; }\n"
+      "php8.3() { php \"$@\"; }\n"
       "fpath=('" +
       std::string(TABRAKE_SOURCE_DIR) + "/shells/zsh' $fpath)\n" + compinit());
   ASSERT_NE(zsh, nullptr);
@@ -420,8 +430,46 @@ TEST_F(ZshCompletionTest, PhpRunningComposerPhar) {
        // zsh drops the slash it added, at Enter.
        {"php composer.phar -d ../ap\t", "composer.phar|-d|../app"},
        {"php art\t", "artisan.php"},
-       {"php --versi\t", "--version"}},
+       {"php --versi\t", "--version"},
+       // A PHP named with its version, as distributions install it.
+       {"php8.3 composer.phar update mon\t",
+        "composer.phar|update|monolog/monolog"}},
       "zsh-test");
+}
+
+// Names and descriptions in the menu as the project writes them: a
+// script's colon is the name's, not the start of its description, and a
+// backslash in a description (PHP namespaces: "The Hoa\\Compiler
+// library.") is shown, not taken for an escape.
+TEST_F(ZshCompletionTest, DescribedNamesAsWritten) {
+  if (std::string reason = skip_reason(); !reason.empty())
+    GTEST_SKIP() << reason;
+  make_dirs(root_ + "/described");
+  write_file(root_ + "/described/composer.json",
+             R"({"require": {"hoa/compiler": "*", "hoa/console": "*"},
+                 "scripts": {"test:unit": "phpunit", "test:lint": "x"},
+                 "scripts-descriptions": {"test:unit": "Runs Acme\\Unit"}})");
+  write_file(root_ + "/described/composer.lock",
+             R"({"packages": [
+      {"name": "hoa/compiler", "description": "The Hoa\\Compiler library."},
+      {"name": "hoa/console", "description": "The Hoa\\Console library."}],
+                 "packages-dev": []})");
+  auto zsh = start_completing("fpath=('" + std::string(TABRAKE_SOURCE_DIR) +
+                              "/shells/zsh' $fpath)\n" + compinit() +
+                              "cd ../described\n");
+  ASSERT_NE(zsh, nullptr);
+  std::string shown = shown_after(*zsh, "composer run-script test:\t");
+  for (const char* text : {"test:unit", "test:lint", "Runs Acme\\Unit"}) {
+    EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+  }
+  EXPECT_EQ(shown.find("test\\:"), std::string::npos) << shown;
+  shown = shown_after(*zsh, "composer update hoa/co\t");
+  for (const char* text :
+       {"The Hoa\\Compiler library.", "The Hoa\\Console library."}) {
+    EXPECT_NE(shown.find(text), std::string::npos) << text << "\n" << shown;
+  }
+  EXPECT_EQ(words_after(*zsh, "composer run-script test:u\t"),
+            "run-script|test:unit");
 }
 
 // Versions after "name:" from Composer's metadata cache, under their own
